@@ -1,0 +1,47 @@
+# Every dependency comes from Debian's packages. For the Windows build the
+# header-only ones are reached through a small include folder of links, so
+# that the host's /usr/include never enters a MinGW compile.
+
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/third_party/include")
+file(CREATE_LINK /usr/include/nlohmann "${CMAKE_BINARY_DIR}/third_party/include/nlohmann" SYMBOLIC)
+add_library(kestro_json INTERFACE)
+target_include_directories(kestro_json SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/third_party/include")
+
+if(WIN32)
+  # PCRE2 and libsodium, built from Debian's source packages by scripts/build-deps.
+  if(NOT EXISTS "${KESTRO_DEPS_PREFIX}/lib/libsodium.a" OR NOT EXISTS "${KESTRO_DEPS_PREFIX}/lib/libpcre2-8.a")
+    message(FATAL_ERROR "PCRE2 and libsodium for Windows are missing in ${KESTRO_DEPS_PREFIX}: run scripts/build-deps")
+  endif()
+  add_library(kestro_pcre2 INTERFACE)
+  target_include_directories(kestro_pcre2 SYSTEM INTERFACE "${KESTRO_DEPS_PREFIX}/include")
+  target_compile_definitions(kestro_pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8 PCRE2_STATIC)
+  target_link_libraries(kestro_pcre2 INTERFACE "${KESTRO_DEPS_PREFIX}/lib/libpcre2-8.a")
+  add_library(kestro_sodium INTERFACE)
+  target_include_directories(kestro_sodium SYSTEM INTERFACE "${KESTRO_DEPS_PREFIX}/include")
+  target_compile_definitions(kestro_sodium INTERFACE SODIUM_STATIC)
+  target_link_libraries(kestro_sodium INTERFACE "${KESTRO_DEPS_PREFIX}/lib/libsodium.a")
+  find_library(KESTRO_ZLIB NAMES libz.a z REQUIRED)
+  add_library(kestro_zlib INTERFACE)
+  target_link_libraries(kestro_zlib INTERFACE "${KESTRO_ZLIB}")
+
+  # GoogleTest from Debian's sources, with its own flags.
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  find_package(ZLIB REQUIRED)
+  find_package(CURL REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  find_package(GTest REQUIRED)
+  find_package(benchmark REQUIRED)
+  add_library(kestro_pcre2 INTERFACE)
+  target_compile_definitions(kestro_pcre2 INTERFACE PCRE2_CODE_UNIT_WIDTH=8)
+  target_link_libraries(kestro_pcre2 INTERFACE PkgConfig::PCRE2)
+  add_library(kestro_sodium INTERFACE)
+  target_link_libraries(kestro_sodium INTERFACE PkgConfig::SODIUM)
+  add_library(kestro_zlib INTERFACE)
+  target_link_libraries(kestro_zlib INTERFACE ZLIB::ZLIB)
+endif()

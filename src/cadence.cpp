@@ -1,0 +1,19 @@
+#include "cadence.hpp"
+
+#include <algorithm>
+
+namespace kestro {
+
+std::vector<int> cleanAlertLeads(const std::vector<int>& leads) {
+  constexpr std::size_t kMaxLeads = 12;
+  std::vector<int> taken;
+  for (int lead : leads) {
+    if (taken.size() == kMaxLeads) break;
+    if (lead < 1 || lead > 180 || std::ranges::find(taken, lead) != taken.end()) continue;
+    taken.push_back(lead);
+  }
+  std::ranges::sort(taken);
+  return taken;
+}
+
+}  // namespace kestro

@@ -1,0 +1,1 @@
+// libcurl client: being written.

@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers shared by the tests: a temporary folder that removes itself,
+// a scoped environment variable and whole-file reads and writes.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestro::testing {
+
+class tempDir {
+ public:
+  tempDir();
+  ~tempDir();
+  tempDir(const tempDir&) = delete;
+  tempDir& operator=(const tempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets (or, with nullopt, removes) an environment variable for the scope.
+class scopedEnv {
+ public:
+  scopedEnv(std::string name, std::optional<std::string> value);
+  ~scopedEnv();
+  scopedEnv(const scopedEnv&) = delete;
+  scopedEnv& operator=(const scopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace kestro::testing
