@@ -1,0 +1,391 @@
+#include "kyiv_zone.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+namespace kestro {
+
+extern const std::uint8_t kKyivTzif[];
+extern const std::size_t kKyivTzifSize;
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr int kLastExpandedYear = 2100;
+// Used only if the compiled-in TZif data could not be read.
+constexpr std::string_view kKyivRule = "EET-2EEST,M3.5.0/3,M10.5.0/4";
+
+class byteReader {
+ public:
+  explicit byteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool has(std::size_t n) const { return bytes_.size() - pos_ >= n; }
+  void skip(std::size_t n) { pos_ += n; }
+  std::size_t pos() const { return pos_; }
+  std::uint64_t big(std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | bytes_[pos_ + i];
+    pos_ += n;
+    return v;
+  }
+  std::span<const std::uint8_t> rest() const { return bytes_.subspan(pos_); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+struct tzifCounts {
+  std::uint64_t isut, isstd, leap, time, type, chars;
+  std::uint64_t dataSize(std::uint64_t timeSize) const {
+    return time * timeSize + time + type * 6 + chars + leap * (timeSize + 4) + isstd + isut;
+  }
+};
+
+bool readHeader(byteReader& in, tzifCounts* counts, char* version) {
+  if (!in.has(44)) return false;
+  auto magic = in.rest().first(4);
+  if (!std::equal(magic.begin(), magic.end(), "TZif")) return false;
+  *version = static_cast<char>(in.rest()[4]);
+  in.skip(20);
+  counts->isut = in.big(4);
+  counts->isstd = in.big(4);
+  counts->leap = in.big(4);
+  counts->time = in.big(4);
+  counts->type = in.big(4);
+  counts->chars = in.big(4);
+  return true;
+}
+
+// Reading of POSIX TZ rules ("EET-2EEST,M3.5.0/3,M10.5.0/4"): zone names,
+// offsets west of Greenwich, and change dates in the Mm.w.d[/time] form.
+class ruleReader {
+ public:
+  explicit ruleReader(std::string_view text) : text_(text) {}
+  bool done() const { return pos_ == text_.size(); }
+  bool eat(char c) {
+    if (done() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  bool name() {
+    if (eat('<')) {
+      auto close = text_.find('>', pos_);
+      if (close == std::string_view::npos || close == pos_) return false;
+      pos_ = close + 1;
+      return true;
+    }
+    std::size_t start = pos_;
+    while (!done() && ((text_[pos_] >= 'A' && text_[pos_] <= 'Z') ||
+                       (text_[pos_] >= 'a' && text_[pos_] <= 'z'))) {
+      ++pos_;
+    }
+    return pos_ - start >= 3;
+  }
+  // [+-]h[h][:mm[:ss]] in seconds; hours up to maxHours.
+  bool time(int maxHours, std::int64_t* seconds) {
+    std::int64_t sign = 1;
+    if (eat('-')) {
+      sign = -1;
+    } else {
+      eat('+');
+    }
+    std::int64_t h = 0, m = 0, s = 0;
+    if (!number(3, &h) || h > maxHours) return false;
+    if (eat(':')) {
+      if (!number(2, &m) || m > 59) return false;
+      if (eat(':') && (!number(2, &s) || s > 59)) return false;
+    }
+    *seconds = sign * (h * 3600 + m * 60 + s);
+    return true;
+  }
+  bool number(std::size_t maxDigits, std::int64_t* value) {
+    std::size_t start = pos_;
+    *value = 0;
+    while (!done() && pos_ - start < maxDigits && text_[pos_] >= '0' && text_[pos_] <= '9') {
+      *value = *value * 10 + (text_[pos_++] - '0');
+    }
+    return pos_ > start;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+struct changeRule {
+  std::int64_t mon = 0, week = 0, wday = 0;
+  std::int64_t time = 2 * 3600;  // local seconds after midnight; may be negative or past 24h
+  // Local seconds since the epoch of the change in the given year.
+  std::int64_t localAt(int y) const {
+    auto ym = year{y} / month{static_cast<unsigned>(mon)};
+    weekday wd{static_cast<unsigned>(wday)};
+    sys_days date =
+        week == 5 ? sys_days{ym / wd[last]} : sys_days{ym / wd[static_cast<unsigned>(week)]};
+    return duration_cast<seconds>(date.time_since_epoch()).count() + time;
+  }
+};
+
+bool readChange(ruleReader& in, changeRule* rule) {
+  // Only the month-week-day form; Julian-day forms stop the expansion.
+  if (!in.eat('M') || !in.number(2, &rule->mon) || rule->mon < 1 || rule->mon > 12 ||
+      !in.eat('.') || !in.number(1, &rule->week) || rule->week < 1 || rule->week > 5 ||
+      !in.eat('.') || !in.number(1, &rule->wday) || rule->wday > 6) {
+    return false;
+  }
+  return !in.eat('/') || in.time(167, &rule->time);
+}
+
+struct posixRule {
+  std::int32_t stdOffset = 0;
+  bool hasDst = false;
+  std::int32_t dstOffset = 0;
+  changeRule start, end;
+};
+
+std::optional<posixRule> readRule(std::string_view text) {
+  ruleReader in(text);
+  posixRule rule;
+  std::int64_t west = 0;
+  if (!in.name() || !in.time(24, &west)) return std::nullopt;
+  rule.stdOffset = static_cast<std::int32_t>(-west);
+  if (in.done()) return rule;
+  if (!in.name()) return std::nullopt;
+  rule.hasDst = true;
+  rule.dstOffset = rule.stdOffset + 3600;
+  if (!in.done() && !in.eat(',')) {
+    if (!in.time(24, &west)) return std::nullopt;
+    rule.dstOffset = static_cast<std::int32_t>(-west);
+    if (!in.eat(',')) return std::nullopt;
+  }
+  if (!readChange(in, &rule.start) || !in.eat(',') || !readChange(in, &rule.end) || !in.done()) {
+    return std::nullopt;
+  }
+  return rule;
+}
+
+int utcYear(std::int64_t utc) {
+  return static_cast<int>(year_month_day{floor<days>(sys_seconds{seconds{utc}})}.year());
+}
+
+}  // namespace
+
+bool timeZone::extendWithRule(std::string_view text, int fromYear) {
+  auto rule = readRule(text);
+  if (!rule) return false;
+  if (!rule->hasDst) return true;
+  for (int y = fromYear; y <= kLastExpandedYear; ++y) {
+    transition changes[] = {{rule->start.localAt(y) - rule->stdOffset, rule->dstOffset},
+                            {rule->end.localAt(y) - rule->dstOffset, rule->stdOffset}};
+    if (changes[1].at < changes[0].at) std::swap(changes[0], changes[1]);
+    for (const auto& change : changes) {
+      if (!transitions_.empty() &&
+          (change.at <= transitions_.back().at || change.offset == transitions_.back().offset)) {
+        continue;
+      }
+      transitions_.push_back(change);
+    }
+  }
+  return true;
+}
+
+std::expected<timeZone, error> timeZone::fromTzif(std::span<const std::uint8_t> bytes) {
+  byteReader in(bytes);
+  tzifCounts counts{};
+  char version = 0;
+  if (!readHeader(in, &counts, &version) || version < '2') return fail("bad zone data");
+  if (!in.has(counts.dataSize(4))) return fail("bad zone data");
+  in.skip(counts.dataSize(4));
+  if (!readHeader(in, &counts, &version) || counts.type == 0 || !in.has(counts.dataSize(8))) {
+    return fail("bad zone data");
+  }
+
+  timeZone zone;
+  std::vector<std::int64_t> times(counts.time);
+  for (auto& t : times) t = static_cast<std::int64_t>(in.big(8));
+  std::vector<std::uint8_t> typeIndexes(counts.time);
+  for (auto& i : typeIndexes) i = static_cast<std::uint8_t>(in.big(1));
+  std::vector<std::int32_t> offsets(counts.type);
+  for (auto& offset : offsets) {
+    offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(in.big(4)));
+    in.skip(2);  // isdst, designation index
+  }
+  in.skip(counts.chars + counts.leap * 12 + counts.isstd + counts.isut);
+
+  zone.initialOffset_ = offsets[0];
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    if (typeIndexes[i] >= offsets.size() || (i > 0 && times[i] <= times[i - 1])) {
+      return fail("bad zone data");
+    }
+    zone.transitions_.push_back({times[i], offsets[typeIndexes[i]]});
+  }
+
+  // The footer rule carries the zone past its last listed change. A footer we
+  // cannot read leaves the zone at its last offset.
+  auto rest = in.rest();
+  std::string_view footer(reinterpret_cast<const char*>(rest.data()), rest.size());
+  if (footer.size() >= 2 && footer.front() == '\n') {
+    footer.remove_prefix(1);
+    footer = footer.substr(0, footer.find('\n'));
+    int fromYear = zone.transitions_.empty() ? 1970 : utcYear(zone.transitions_.back().at);
+    zone.extendWithRule(footer, fromYear);
+  }
+  return zone;
+}
+
+std::expected<timeZone, error> timeZone::fromPosixRule(std::string_view rule) {
+  auto parsed = readRule(rule);
+  if (!parsed) return fail("bad zone rule");
+  timeZone zone;
+  zone.initialOffset_ = parsed->stdOffset;
+  zone.extendWithRule(rule, 1970);
+  // In the southern hemisphere a year begins in summer time.
+  if (!zone.transitions_.empty() && zone.transitions_.front().offset == parsed->stdOffset) {
+    zone.initialOffset_ = parsed->dstOffset;
+  }
+  return zone;
+}
+
+std::int32_t timeZone::lookup(std::int64_t utc, std::int64_t* start, std::int64_t* end) const {
+  auto next = std::upper_bound(transitions_.begin(), transitions_.end(), utc,
+                               [](std::int64_t t, const transition& tr) { return t < tr.at; });
+  if (start) {
+    *start = next == transitions_.begin() ? std::numeric_limits<std::int64_t>::min()
+                                          : std::prev(next)->at;
+  }
+  if (end) *end = next == transitions_.end() ? std::numeric_limits<std::int64_t>::max() : next->at;
+  return next == transitions_.begin() ? initialOffset_ : std::prev(next)->offset;
+}
+
+std::chrono::seconds timeZone::offsetAt(instant t) const {
+  return seconds{lookup(floor<seconds>(t).time_since_epoch().count(), nullptr, nullptr)};
+}
+
+instant timeZone::fromLocal(localTime local) const {
+  // Read the wall clock as if it were UTC, take the offset there, and check
+  // that the result still lies in the range of that offset; near a change it
+  // may not, and the offset in force at the corrected moment decides.
+  auto whole = floor<seconds>(local.time_since_epoch());
+  std::int64_t unix = whole.count();
+  std::int64_t start = 0, end = 0;
+  std::int64_t offset = lookup(unix, &start, &end);
+  std::int64_t utc = unix - offset;
+  if (utc < start || utc >= end) offset = lookup(utc, nullptr, nullptr);
+  return instant{seconds{unix - offset} + (local.time_since_epoch() - whole)};
+}
+
+const timeZone& kyivZone() {
+  static const timeZone zone = [] {
+    if (auto parsed = timeZone::fromTzif({kKyivTzif, kKyivTzifSize})) return *std::move(parsed);
+    return timeZone::fromPosixRule(kKyivRule).value_or(timeZone{});
+  }();
+  return zone;
+}
+
+std::chrono::seconds machineOffset(instant t) {
+  auto utc = floor<seconds>(t).time_since_epoch();
+  auto tt = static_cast<std::time_t>(utc.count());
+  std::tm tm{};
+#ifdef _WIN32
+  if (localtime_s(&tm, &tt) != 0) return seconds{0};
+#else
+  if (localtime_r(&tt, &tm) == nullptr) return seconds{0};
+#endif
+  sys_days date = year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
+                  day{static_cast<unsigned>(tm.tm_mday)};
+  auto local =
+      date.time_since_epoch() + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
+  return duration_cast<seconds>(local) - utc;
+}
+
+std::string formatRfc3339(instant t, std::chrono::seconds offset, bool useZ, bool fraction) {
+  seconds shift = useZ ? seconds{0} : duration_cast<minutes>(offset);
+  auto local = t.time_since_epoch() + shift;
+  auto date = floor<days>(local);
+  year_month_day ymd{sys_days{date}};
+  hh_mm_ss<nanoseconds> clock{local - date};
+
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d",
+                        static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                        static_cast<unsigned>(ymd.day()), static_cast<int>(clock.hours().count()),
+                        static_cast<int>(clock.minutes().count()),
+                        static_cast<int>(clock.seconds().count()));
+  std::string out(text, static_cast<std::size_t>(n));
+  if (auto ns = clock.subseconds().count(); fraction && ns != 0) {
+    std::snprintf(text, sizeof text, ".%09lld", static_cast<long long>(ns));
+    std::string digits(text);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    out += digits;
+  }
+  if (useZ) return out + "Z";
+  auto total = shift.count();
+  auto size = total < 0 ? -total : total;
+  std::snprintf(text, sizeof text, "%c%02lld:%02lld", total < 0 ? '-' : '+',
+                static_cast<long long>(size / 3600), static_cast<long long>(size % 3600 / 60));
+  return out + text;
+}
+
+std::optional<parsedTime> parseRfc3339(std::string_view text) {
+  std::size_t pos = 0;
+  auto digits = [&](std::size_t count, std::int64_t* value) {
+    if (text.size() - pos < count) return false;
+    *value = 0;
+    for (std::size_t i = 0; i < count; ++i, ++pos) {
+      if (text[pos] < '0' || text[pos] > '9') return false;
+      *value = *value * 10 + (text[pos] - '0');
+    }
+    return true;
+  };
+  auto eat = [&](char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+  };
+
+  std::int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (!digits(4, &y) || !eat('-') || !digits(2, &mo) || !eat('-') || !digits(2, &d) || !eat('T') ||
+      !digits(2, &h) || !eat(':') || !digits(2, &mi) || !eat(':') || !digits(2, &s)) {
+    return std::nullopt;
+  }
+  std::int64_t nanos = 0;
+  if (eat('.')) {
+    std::size_t start = pos;
+    while (pos < text.size() && pos - start < 10 && text[pos] >= '0' && text[pos] <= '9') {
+      nanos = nanos * 10 + (text[pos++] - '0');
+    }
+    std::size_t count = pos - start;
+    if (count == 0 || count > 9) return std::nullopt;
+    for (; count < 9; ++count) nanos *= 10;
+  }
+  parsedTime result{};
+  if (eat('Z')) {
+    result.utc = true;
+  } else {
+    bool negative = pos < text.size() && text[pos] == '-';
+    std::int64_t oh = 0, om = 0;
+    if ((!eat('+') && !eat('-')) || !digits(2, &oh) || !eat(':') || !digits(2, &om) || oh > 23 ||
+        om > 59) {
+      return std::nullopt;
+    }
+    result.offset = seconds{(negative ? -1 : 1) * (oh * 3600 + om * 60)};
+  }
+  if (pos != text.size()) return std::nullopt;
+
+  year_month_day ymd{year{static_cast<int>(y)}, month{static_cast<unsigned>(mo)},
+                     day{static_cast<unsigned>(d)}};
+  if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  std::int64_t secs = std::int64_t{sys_days{ymd}.time_since_epoch().count()} * 86400 + h * 3600 +
+                      mi * 60 + s - result.offset.count();
+  std::int64_t total = 0;
+  if (__builtin_mul_overflow(secs, std::int64_t{1'000'000'000}, &total) ||
+      __builtin_add_overflow(total, nanos, &total)) {
+    return std::nullopt;
+  }
+  result.at = instant{nanoseconds{total}};
+  return result;
+}
+
+}  // namespace kestro
