@@ -1,0 +1,122 @@
+#include "storage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "test_support.hpp"
+
+namespace kestro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> namesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+    names.insert(fs::relative(entry.path(), dir).generic_string());
+  }
+  return names;
+}
+
+class Storage : public ::testing::Test {
+ protected:
+  testing::tempDir root_;
+  // The folder tree under AppData does not exist yet.
+  fs::path appData_ = root_.path() / "Users" / "Roaming";
+  testing::scopedEnv env_{"AppData", appData_.string()};
+  fs::path folder_ = appData_ / "KestroTray";
+};
+
+TEST_F(Storage, FirstWriteCreatesTheFolderTree) {
+  EXPECT_EQ(settingsDir(), folder_);
+  EXPECT_EQ(restore("settings-v2.json"), "");
+  EXPECT_FALSE(fs::exists(appData_)) << "reading must not create the folder";
+
+  persist("settings-v2.json", "{\"Lang\":2}");
+  EXPECT_EQ(testing::readFile(folder_ / "settings-v2.json"), "{\"Lang\":2}");
+  EXPECT_EQ(restore("settings-v2.json"), "{\"Lang\":2}");
+}
+
+TEST_F(Storage, OverwriteLeavesExactlyTheNewBytes) {
+  const std::string binary("a\0b\r\n\xff", 6);
+  persist("queue-kyiv-1.1.json", std::string(100000, 'x'));
+  persist("queue-kyiv-1.1.json", binary);
+  EXPECT_EQ(restore("queue-kyiv-1.1.json"), binary);
+  persist("empty.json", "");
+  EXPECT_TRUE(fs::exists(folder_ / "empty.json"));
+  EXPECT_EQ(restore("empty.json"), "");
+  EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"queue-kyiv-1.1.json", "empty.json"}))
+      << "no temporary file may stay behind";
+}
+
+TEST_F(Storage, ReadOnlyFileIsLeftAlone) {
+  persist("settings-v2.json", "old");
+  fs::permissions(folder_ / "settings-v2.json",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  persist("settings-v2.json", "new");
+  EXPECT_EQ(restore("settings-v2.json"), "old");
+  EXPECT_EQ(namesIn(folder_), std::set<std::string>{"settings-v2.json"});
+}
+
+TEST_F(Storage, OnlyBareNamesAreUsed) {
+  for (std::string_view name : {"", ".", "..", "../escape.json", "sub/x.json", "sub\\x.json"}) {
+    persist(name, "bytes");
+    EXPECT_EQ(restore(name), "") << name;
+  }
+  EXPECT_TRUE(namesIn(root_.path()).empty());
+}
+
+TEST_F(Storage, MissingOrUnreadableFilesGiveNothing) {
+  EXPECT_EQ(restore("missing.json"), "");
+  fs::create_directories(folder_ / "folder.json");
+  EXPECT_EQ(restore("folder.json"), "");
+  persist("folder.json", "bytes");  // cannot replace a folder; silently nothing
+  EXPECT_TRUE(fs::is_directory(folder_ / "folder.json"));
+  EXPECT_EQ(namesIn(folder_), std::set<std::string>{"folder.json"});
+}
+
+TEST(StorageWithoutAppData, NothingIsStored) {
+  testing::tempDir root;
+  for (std::optional<std::string> value :
+       {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+    testing::scopedEnv unset("AppData", value);
+    testing::scopedEnv upper("APPDATA", value);
+    EXPECT_TRUE(settingsDir().empty());
+    persist("settings-v2.json", "bytes");
+    EXPECT_EQ(restore("settings-v2.json"), "");
+  }
+}
+
+TEST(StorageAppDataName, AnyLetterCaseIsFound) {
+  testing::tempDir root;
+  for (std::string_view variable : {"APPDATA", "appdata"}) {
+    testing::scopedEnv unset("AppData", std::nullopt);
+    testing::scopedEnv set(std::string(variable), root.path().string());
+    EXPECT_EQ(settingsDir(), root.path() / "KestroTray") << variable;
+  }
+}
+
+// A Cyrillic user name in the folder path.
+TEST(StorageAppDataName, NonAsciiFolder) {
+  testing::tempDir root;
+  fs::path appData = root.path() / fs::path(u8"Користувач");
+#ifdef _WIN32
+  std::wstring old = _wgetenv(L"AppData") ? _wgetenv(L"AppData") : L"";
+  _wputenv_s(L"AppData", appData.c_str());
+#else
+  testing::scopedEnv env("AppData", appData.string());
+#endif
+  persist("settings-v2.json", "bytes");
+  EXPECT_EQ(restore("settings-v2.json"), "bytes");
+  EXPECT_EQ(testing::readFile(appData / "KestroTray" / "settings-v2.json"), "bytes");
+#ifdef _WIN32
+  _wputenv_s(L"AppData", old.c_str());
+#endif
+}
+
+}  // namespace
+}  // namespace kestro
