@@ -1,0 +1,598 @@
+#include "settings.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <variant>
+
+#include "cadence.hpp"
+#include "locations.hpp"
+#include "storage.hpp"
+
+namespace kestro {
+
+prefs appPrefs;
+
+const std::array<settlement, 44> settlementTable = {{
+    {"ladan", "chernihivska-oblast", "chernihivska-oblast/ladan", "Ладан", "Ладан", "Ladan"},
+    {"chernihiv", "chernihivska-oblast", "chernihivska-oblast/chernihiv", "Чернигов", "Чернігів",
+     "Chernihiv"},
+    {"pryluky", "chernihivska-oblast", "chernihivska-oblast/pryluky", "Прилуки", "Прилуки",
+     "Pryluky"},
+    {"nizhyn", "chernihivska-oblast", "chernihivska-oblast/nizhyn", "Нежин", "Ніжин", "Nizhyn"},
+    {"kyiv", "kyiv", "kyiv", "Киев (город)", "Київ (місто)", "Kyiv (city)"},
+    {"bila", "kyivska-oblast", "kyivska-oblast", "Белая Церковь", "Біла Церква", "Bila Tserkva"},
+    {"brovary", "kyivska-oblast", "kyivska-oblast", "Бровары", "Бровари", "Brovary"},
+    {"irpin", "kyivska-oblast", "kyivska-oblast", "Ирпень", "Ірпінь", "Irpin"},
+    {"lviv", "lvivska-oblast", "lvivska-oblast", "Львов", "Львів", "Lviv"},
+    {"odesa", "odeska-oblast", "odeska-oblast", "Одесса", "Одеса", "Odesa"},
+    {"dnipro", "dnipropetrovska-oblast", "dnipropetrovska-oblast", "Днепр (ДТЭК)", "Дніпро (ДТЕК)",
+     "Dnipro (DTEK)"},
+    {"kryvyi", "dnipropetrovska-oblast", "dnipropetrovska-oblast", "Кривой Рог (ДТЭК)",
+     "Кривий Ріг (ДТЕК)", "Kryvyi Rih (DTEK)"},
+    {"kharkiv", "kharkivska-oblast", "kharkivska-oblast", "Харьков", "Харків", "Kharkiv"},
+    {"poltava", "poltavska-oblast", "poltavska-oblast", "Полтава", "Полтава", "Poltava"},
+    {"krem", "poltavska-oblast", "poltavska-oblast", "Кременчуг", "Кременчук", "Kremenchuk"},
+    {"vinnytsia", "vinnytska-oblast", "vinnytska-oblast", "Винница", "Вінниця", "Vinnytsia"},
+    {"sumy", "sumska-oblast", "sumska-oblast", "Сумы", "Суми", "Sumy"},
+    {"zhytomyr", "zhytomyrska-oblast", "zhytomyrska-oblast", "Житомир", "Житомир", "Zhytomyr"},
+    {"zaporizhzhia", "zaporizka-oblast", "zaporizka-oblast", "Запорожье", "Запоріжжя",
+     "Zaporizhzhia"},
+    {"cherkasy", "cherkaska-oblast", "cherkaska-oblast", "Черкассы", "Черкаси", "Cherkasy"},
+    {"rivne", "rivnenska-oblast", "rivnenska-oblast", "Ровно", "Рівне", "Rivne"},
+    {"lutsk", "volynska-oblast", "volynska-oblast", "Луцк", "Луцьк", "Lutsk"},
+    {"frankivsk", "ivano-frankivska-oblast", "ivano-frankivska-oblast", "Ивано-Франковск",
+     "Івано-Франківськ", "Ivano-Frankivsk"},
+    {"ternopil", "ternopilska-oblast", "ternopilska-oblast", "Тернополь", "Тернопіль", "Ternopil"},
+    {"khmel", "khmelnytska-oblast", "khmelnytska-oblast", "Хмельницкий", "Хмельницький",
+     "Khmelnytskyi"},
+    {"uzhhorod", "zakarpatska-oblast", "zakarpatska-oblast", "Ужгород", "Ужгород", "Uzhhorod"},
+    {"mykolaiv", "mykolaivska-oblast", "mykolaivska-oblast", "Николаев", "Миколаїв", "Mykolaiv"},
+    {"kropyv", "kirovohradska-oblast", "kirovohradska-oblast", "Кропивницкий", "Кропивницький",
+     "Kropyvnytskyi"},
+    {"ichnia", "chernihivska-oblast", "chernihivska-oblast/ichnia", "Ичня", "Ічня", "Ichnia"},
+    {"bakhmach", "chernihivska-oblast", "chernihivska-oblast/bakhmach", "Бахмач", "Бахмач",
+     "Bakhmach"},
+    {"koriukivka", "chernihivska-oblast", "chernihivska-oblast/koriukivka", "Корюковка",
+     "Корюківка", "Koriukivka"},
+    {"varva", "chernihivska-oblast", "chernihivska-oblast/varva", "Варва", "Варва", "Varva"},
+    {"bobrovytsia", "chernihivska-oblast", "chernihivska-oblast/bobrovytsia", "Бобровица",
+     "Бобровиця", "Bobrovytsia"},
+    {"vyshhorod", "kyivska-oblast", "kyivska-oblast/vyshhorod", "Вышгород", "Вишгород",
+     "Vyshhorod"},
+    {"boryspil", "kyivska-oblast", "kyivska-oblast/boryspil", "Борисполь", "Бориспіль", "Boryspil"},
+    {"bucha", "kyivska-oblast", "kyivska-oblast/bucha", "Буча", "Буча", "Bucha"},
+    {"uman", "cherkaska-oblast", "cherkaska-oblast/uman", "Умань", "Умань", "Uman"},
+    {"kalush", "ivano-frankivska-oblast", "ivano-frankivska-oblast/kalush", "Калуш", "Калуш",
+     "Kalush"},
+    {"izmail", "odeska-oblast", "odeska-oblast/izmail", "Измаил", "Ізмаїл", "Izmail"},
+    {"chornomorsk", "odeska-oblast", "odeska-oblast/chornomorsk", "Черноморск", "Чорноморськ",
+     "Chornomorsk"},
+    {"drohobych", "lvivska-oblast", "lvivska-oblast/drohobych", "Дрогобыч", "Дрогобич",
+     "Drohobych"},
+    {"konotop-sumy", "sumska-oblast", "sumska-oblast/konotop", "Конотоп", "Конотоп", "Konotop"},
+    {"kovel", "volynska-oblast", "volynska-oblast/kovel", "Ковель", "Ковель", "Kovel"},
+    {"mukachevo", "zakarpatska-oblast", "zakarpatska-oblast/mukachevo", "Мукачево", "Мукачево",
+     "Mukachevo"},
+}};
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kThemeKeys = {"dark",  "light", "system", "oled",
+                                                         "amber", "ocean", "neon",   "forest",
+                                                         "wine",  "sand",  "ice",    "mint"};
+
+template <std::size_t N>
+bool oneOf(std::int64_t value, const std::array<std::int64_t, N>& accepted) {
+  return std::ranges::find(accepted, value) != accepted.end();
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Length of the Unicode white-space character at the start of text, 0 if none.
+std::size_t spaceAt(std::string_view text) {
+  static constexpr std::string_view kWideSpaces[] = {
+      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+      "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+      "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  if (!text.empty() && std::string_view(" \t\n\v\f\r").find(text[0]) != std::string_view::npos) {
+    return 1;
+  }
+  for (auto space : kWideSpaces) {
+    if (text.starts_with(space)) return space.size();
+  }
+  return 0;
+}
+
+std::size_t spaceBefore(std::string_view text) {
+  for (std::size_t size = 1; size <= 3 && size <= text.size(); ++size) {
+    if (spaceAt(text.substr(text.size() - size)) == size) return size;
+  }
+  return 0;
+}
+
+std::string_view trimSpace(std::string_view text) {
+  while (std::size_t n = spaceAt(text)) text.remove_prefix(n);
+  while (std::size_t n = spaceBefore(text)) text.remove_suffix(n);
+  return text;
+}
+
+// The settings file as decoded, before any field is checked.
+struct scratchPrefs {
+  std::string City;
+  std::int64_t Lang = 0;
+  std::string Theme;
+  std::map<std::string, std::string> Queues;
+  std::int64_t RefreshMinutes = 15;
+  std::int64_t AlertMinutes = 15;
+  std::optional<std::vector<std::int64_t>> AlertLeads;  // nullopt: missing or null
+  std::vector<locationPreset> Locations;
+  std::uint8_t ReleasePolicy = 0;
+  std::string LastReleaseNotice;
+};
+
+// Decodes the settings file event by event, so that keys apply in document
+// order (a repeated key overrides the earlier one) and any type mismatch
+// stops the whole decode.
+class prefsDecoder final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit prefsDecoder(scratchPrefs* out) : out_(out) {}
+
+  bool null() override { return scalar(nullptr); }
+  // Only the kind of a boolean or a fraction matters: neither fits any field.
+  bool boolean(bool) override { return scalar(false); }
+  bool number_integer(number_integer_t v) override { return scalar(std::int64_t{v}); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(std::uint64_t{v}); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(0.5); }
+  bool string(string_t& v) override { return scalar(&v); }
+  bool binary(binary_t&) override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  bool start_object(std::size_t) override {
+    switch (frames_.back()) {
+      case frame::top:
+        frames_.push_back(frame::root);
+        return true;
+      case frame::skip:
+        frames_.push_back(frame::skip);
+        return true;
+      case frame::locations:
+        out_->Locations.emplace_back();
+        frames_.push_back(frame::location);
+        return true;
+      case frame::root:
+        if (field_ == field::Queues) {
+          frames_.push_back(frame::queues);
+          return true;
+        }
+        return skipUnknown();
+      case frame::location:
+        return skipUnknown();
+      default:
+        return false;
+    }
+  }
+  bool start_array(std::size_t) override {
+    switch (frames_.back()) {
+      case frame::skip:
+        frames_.push_back(frame::skip);
+        return true;
+      case frame::root:
+        if (field_ == field::AlertLeads) {
+          out_->AlertLeads.emplace();
+          frames_.push_back(frame::leads);
+          return true;
+        }
+        if (field_ == field::Locations) {
+          out_->Locations.clear();
+          frames_.push_back(frame::locations);
+          return true;
+        }
+        return skipUnknown();
+      case frame::location:
+        return skipUnknown();
+      default:
+        return false;
+    }
+  }
+  bool end_object() override { return pop(); }
+  bool end_array() override { return pop(); }
+
+  bool key(string_t& name) override {
+    switch (frames_.back()) {
+      case frame::root:
+        field_ = fieldNamed(name);
+        break;
+      case frame::location:
+        field_ = equalsIgnoringAsciiCase(name, "City")    ? field::City
+                 : equalsIgnoringAsciiCase(name, "Queue") ? field::Queue
+                                                          : field::unknown;
+        break;
+      case frame::queues:
+        queueKey_ = name;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+ private:
+  enum class frame { top, root, queues, leads, locations, location, skip };
+  enum class field {
+    unknown,
+    City,
+    Lang,
+    Theme,
+    Queues,
+    RefreshMinutes,
+    AlertMinutes,
+    AlertLeads,
+    Locations,
+    ReleasePolicy,
+    LastReleaseNotice,
+    Queue
+  };
+  using value = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, string_t*>;
+
+  static field fieldNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, field> kFields[] = {
+        {"City", field::City},
+        {"Lang", field::Lang},
+        {"Theme", field::Theme},
+        {"Queues", field::Queues},
+        {"RefreshMinutes", field::RefreshMinutes},
+        {"AlertMinutes", field::AlertMinutes},
+        {"AlertLeads", field::AlertLeads},
+        {"Locations", field::Locations},
+        {"ReleasePolicy", field::ReleasePolicy},
+        {"LastReleaseNotice", field::LastReleaseNotice}};
+    for (const auto& [fieldName, f] : kFields) {
+      if (equalsIgnoringAsciiCase(name, fieldName)) return f;
+    }
+    return field::unknown;
+  }
+
+  bool skipUnknown() {
+    if (field_ != field::unknown) return false;
+    frames_.push_back(frame::skip);
+    return true;
+  }
+  bool pop() {
+    frames_.pop_back();
+    return true;
+  }
+
+  static bool isNull(const value& v) { return std::holds_alternative<std::nullptr_t>(v); }
+  // A whole JSON number that fits a signed 64-bit integer.
+  static std::optional<std::int64_t> integer(const value& v) {
+    if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (auto* u = std::get_if<std::uint64_t>(&v); u && *u <= INT64_MAX) {
+      return static_cast<std::int64_t>(*u);
+    }
+    return std::nullopt;
+  }
+  static bool setText(const value& v, std::string* target) {
+    if (isNull(v)) return true;  // null leaves a field as it was
+    auto* text = std::get_if<string_t*>(&v);
+    if (!text) return false;
+    *target = std::move(**text);
+    return true;
+  }
+  static bool setInteger(const value& v, std::int64_t* target) {
+    if (isNull(v)) return true;
+    auto number = integer(v);
+    if (!number) return false;
+    *target = *number;
+    return true;
+  }
+
+  bool scalar(value v) {
+    switch (frames_.back()) {
+      case frame::top:
+        return isNull(v);  // a bare null document sets nothing
+      case frame::skip:
+        return true;
+      case frame::root:
+        return rootField(v);
+      case frame::queues:
+        // A null entry becomes an empty group, which is then dropped.
+        if (isNull(v)) {
+          out_->Queues[queueKey_].clear();
+          return true;
+        }
+        return setText(v, &out_->Queues[queueKey_]);
+      case frame::leads: {
+        // A null element is the number 0, which is then dropped.
+        auto number = isNull(v) ? std::optional<std::int64_t>{0} : integer(v);
+        if (!number) return false;
+        out_->AlertLeads->push_back(*number);
+        return true;
+      }
+      case frame::locations:
+        if (!isNull(v)) return false;
+        out_->Locations.emplace_back();  // an empty place, dropped by cleanLocations
+        return true;
+      case frame::location:
+        if (field_ == field::City) return setText(v, &out_->Locations.back().City);
+        if (field_ == field::Queue) return setText(v, &out_->Locations.back().Queue);
+        return true;
+    }
+    return false;
+  }
+
+  bool rootField(const value& v) {
+    switch (field_) {
+      case field::unknown:
+        return true;
+      case field::City:
+        return setText(v, &out_->City);
+      case field::Theme:
+        return setText(v, &out_->Theme);
+      case field::LastReleaseNotice:
+        return setText(v, &out_->LastReleaseNotice);
+      case field::Lang:
+        return setInteger(v, &out_->Lang);
+      case field::RefreshMinutes:
+        return setInteger(v, &out_->RefreshMinutes);
+      case field::AlertMinutes:
+        return setInteger(v, &out_->AlertMinutes);
+      case field::ReleasePolicy: {
+        std::int64_t number = out_->ReleasePolicy;
+        if (!setInteger(v, &number) || number < 0 || number > 255) return false;
+        out_->ReleasePolicy = static_cast<std::uint8_t>(number);
+        return true;
+      }
+      // A null collection is an absent one, whatever an earlier key held.
+      case field::Queues:
+        if (!isNull(v)) return false;
+        out_->Queues.clear();
+        return true;
+      case field::AlertLeads:
+        if (!isNull(v)) return false;
+        out_->AlertLeads.reset();
+        return true;
+      case field::Locations:
+        if (!isNull(v)) return false;
+        out_->Locations.clear();
+        return true;
+      case field::Queue:
+        break;
+    }
+    return false;
+  }
+
+  scratchPrefs* out_;
+  std::vector<frame> frames_{frame::top};
+  field field_ = field::unknown;
+  std::string queueKey_;
+};
+
+std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
+  // A byte order mark is not JSON; such a file counts as malformed.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  scratchPrefs scratch;
+  prefsDecoder decoder(&scratch);
+  try {
+    if (!nlohmann::json::sax_parse(bytes, &decoder)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return scratch;
+}
+
+void appendNumber(std::string& out, std::int64_t number) {
+  out += std::to_string(number);
+}
+
+// JSON string text as the original writer produced it: HTML-sensitive
+// characters and the two JavaScript line separators escaped, invalid UTF-8
+// replaced by U+FFFD.
+void appendString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      continue;
+    }
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    char32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
+    bool valid = length != 0 && i + length <= text.size() && c <= 0xF4;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid =
+        valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (!valid) {
+      out += "\\ufffd";
+      ++i;
+    } else if (code == 0x2028 || code == 0x2029) {
+      out += code == 0x2028 ? "\\u2028" : "\\u2029";
+      i += length;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
+  prefs result;
+  if (auto legacy = trimSpace(legacyText); isQueue(legacy)) result.Queues["ladan"] = legacy;
+  if (settingsBytes.empty()) return result;
+  auto scratch = decodePrefs(settingsBytes);
+  if (!scratch) return result;
+
+  constexpr std::array<std::int64_t, 6> kAcceptedRefresh = {1, 10, 15, 30, 60, 0};
+  constexpr std::array<std::int64_t, 7> kAcceptedAlert = {0, 1, 5, 10, 15, 30, 60};
+  result.RefreshMinutes = oneOf(scratch->RefreshMinutes, kAcceptedRefresh)
+                              ? static_cast<int>(scratch->RefreshMinutes)
+                              : 15;
+  result.AlertMinutes =
+      oneOf(scratch->AlertMinutes, kAcceptedAlert) ? static_cast<int>(scratch->AlertMinutes) : 15;
+  if (scratch->AlertLeads) {
+    // Values beyond int are out of the accepted range anyway; 0 is dropped too.
+    std::vector<int> leads;
+    for (auto lead : *scratch->AlertLeads)
+      leads.push_back(lead >= 1 && lead <= 180 ? static_cast<int>(lead) : 0);
+    result.AlertLeads = cleanAlertLeads(leads);
+  } else if (result.AlertMinutes != 0) {
+    result.AlertLeads = {result.AlertMinutes};
+  } else {
+    result.AlertLeads.clear();
+  }
+  if (lookup(scratch->City).found) result.City = scratch->City;
+  if (scratch->Lang >= 0 && scratch->Lang <= 2) result.Lang = static_cast<int>(scratch->Lang);
+  if (std::ranges::find(kThemeKeys, scratch->Theme) != kThemeKeys.end())
+    result.Theme = scratch->Theme;
+  result.Locations = cleanLocations(scratch->Locations);
+  if (scratch->ReleasePolicy <= 3) result.ReleasePolicy = scratch->ReleasePolicy;
+  if (readVersionLabel(scratch->LastReleaseNotice).valid) {
+    result.LastReleaseNotice = scratch->LastReleaseNotice;
+  }
+  for (const auto& [key, group] : scratch->Queues) {
+    if (lookup(key).found && isQueue(group)) result.Queues[key] = group;
+  }
+  return result;
+}
+
+std::string encodePrefs(const prefs& p) {
+  std::string out = "{\"City\":";
+  appendString(out, p.City);
+  out += ",\"Lang\":";
+  appendNumber(out, p.Lang);
+  out += ",\"Theme\":";
+  appendString(out, p.Theme);
+  out += ",\"Queues\":{";
+  bool first = true;
+  for (const auto& [key, group] : p.Queues) {  // std::map: ascending byte order
+    if (!first) out += ',';
+    first = false;
+    appendString(out, key);
+    out += ':';
+    appendString(out, group);
+  }
+  out += "},\"RefreshMinutes\":";
+  appendNumber(out, p.RefreshMinutes);
+  out += ",\"AlertMinutes\":";
+  appendNumber(out, p.AlertMinutes);
+  // An empty list stays [] here: null would read back as "missing" and bring
+  // AlertMinutes back as a lead time.
+  out += ",\"AlertLeads\":[";
+  for (std::size_t i = 0; i < p.AlertLeads.size(); ++i) {
+    if (i > 0) out += ',';
+    appendNumber(out, p.AlertLeads[i]);
+  }
+  out += "],\"Locations\":";
+  if (p.Locations.empty()) {
+    out += "null";
+  } else {
+    out += '[';
+    for (std::size_t i = 0; i < p.Locations.size(); ++i) {
+      if (i > 0) out += ',';
+      out += "{\"City\":";
+      appendString(out, p.Locations[i].City);
+      out += ",\"Queue\":";
+      appendString(out, p.Locations[i].Queue);
+      out += '}';
+    }
+    out += ']';
+  }
+  out += ",\"ReleasePolicy\":";
+  appendNumber(out, p.ReleasePolicy);
+  out += ",\"LastReleaseNotice\":";
+  appendString(out, p.LastReleaseNotice);
+  out += '}';
+  return out;
+}
+
+void savePrefs() {
+  persist(kSettingsFile, encodePrefs(appPrefs));
+}
+
+std::string_view tr(const triple& text, int lang) {
+  switch (lang) {
+    case 1:
+      return text.uk;
+    case 2:
+      return text.en;
+    default:
+      return text.ru;
+  }
+}
+
+std::string_view tr(const triple& text) {
+  return tr(text, appPrefs.Lang);
+}
+
+settlementLookup lookup(std::string_view key) {
+  for (const auto& row : settlementTable) {
+    if (row.key == key) return {row, true};
+  }
+  return {settlementTable[0], false};
+}
+
+const settlement& city(std::string_view key) {
+  return lookup(key).row;
+}
+
+std::string_view name(const settlement& row) {
+  return tr({row.ru, row.uk, row.en});
+}
+
+bool isRegion(std::string_view text) {
+  return std::ranges::any_of(settlementTable,
+                             [&](const settlement& row) { return row.region == text; });
+}
+
+bool isQueue(std::string_view text) {
+  return text.size() == 3 && text[0] >= '1' && text[0] <= '6' && text[1] == '.' &&
+         (text[2] == '1' || text[2] == '2');
+}
+
+std::string currentQueueFor(const prefs& p) {
+  auto found = p.Queues.find(p.City);
+  return found == p.Queues.end() ? std::string() : found->second;
+}
+
+}  // namespace kestro

@@ -1,0 +1,89 @@
+#pragma once
+// The preferences record and its file, the interface texts by language, and
+// the built-in table of settlements.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "online_update.hpp"
+
+namespace kestro {
+
+// A saved place: settlement key and group.
+struct locationPreset {
+  std::string City;
+  std::string Queue;
+  friend bool operator==(const locationPreset&, const locationPreset&) = default;
+};
+
+// Every user choice. The field order is the key order of the settings file.
+struct prefs {
+  std::string City = "ladan";
+  int Lang = 0;  // 0 Russian, 1 Ukrainian, 2 English
+  std::string Theme = "dark";
+  std::map<std::string, std::string> Queues = {{"ladan", "3.1"}};  // settlement key -> group
+  int RefreshMinutes = 15;                                         // 0: manual refresh only
+  int AlertMinutes = 15;  // single lead time of older versions, kept in step with AlertLeads
+  std::vector<int> AlertLeads = {15};
+  std::vector<locationPreset> Locations;
+  releasePolicy ReleasePolicy = 0;
+  std::string LastReleaseNotice;
+  friend bool operator==(const prefs&, const prefs&) = default;
+};
+
+// The record in force. Window thread only.
+extern prefs appPrefs;
+
+inline constexpr std::string_view kSettingsFile = "settings-v2.json";
+inline constexpr std::string_view kLegacyQueueFile = "queue.txt";
+
+// Builds the record from the settings file and the legacy group file; never
+// fails: unreadable input gives defaults, a bad field takes its default alone.
+prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText);
+// The settings file's bytes: compact JSON, keys in field order.
+std::string encodePrefs(const prefs& p);
+// Writes appPrefs to the settings file; failures are silent.
+void savePrefs();
+
+// One interface text in Russian, Ukrainian and English.
+struct triple {
+  std::string_view ru, uk, en;
+};
+std::string_view tr(const triple& text, int lang);
+// In the language of appPrefs.
+std::string_view tr(const triple& text);
+
+struct settlement {
+  std::string_view key;     // City and Queues keys of prefs
+  std::string_view region;  // selects feeds, caches and region pages
+  std::string_view path;    // page path on the schedule service
+  std::string_view ru, uk, en;
+};
+extern const std::array<settlement, 44> settlementTable;
+
+// The row of the key, or row 0 ("ladan") when the key is unknown.
+const settlement& city(std::string_view key);
+struct settlementLookup {
+  const settlement& row;
+  bool found;
+};
+settlementLookup lookup(std::string_view key);
+// The row's name in the language of appPrefs.
+std::string_view name(const settlement& row);
+// True when the text is the region slug of some row.
+bool isRegion(std::string_view text);
+
+inline constexpr std::array<std::string_view, 12> groupList = {
+    "1.1", "1.2", "2.1", "2.2", "3.1", "3.2", "4.1", "4.2", "5.1", "5.2", "6.1", "6.2"};
+inline constexpr std::string_view queuePattern = "^[1-6]\\.[12]$";
+// True when the text matches queuePattern: exactly one of the twelve groups.
+bool isQueue(std::string_view text);
+
+// The group that p.Queues holds for p.City, "" when none.
+std::string currentQueueFor(const prefs& p);
+
+}  // namespace kestro
