@@ -1,0 +1,27 @@
+#pragma once
+// The Windows HTTPS client, on WinHTTP. Only https is spoken; certificates
+// are checked against the system's trusted store and the system's proxy
+// settings apply. Redirects are followed (https only) or returned; gzip is
+// asked for and decoded here when compression is on.
+
+#include <memory>
+
+#include "http.hpp"
+#include "win_handles.hpp"
+
+namespace kestro {
+
+class winhttpClient : public httpClient {
+ public:
+  winhttpClient();
+  std::expected<httpResponse, error> send(const httpRequest& request,
+                                          const cancelHandle& cancel) override;
+
+ private:
+  // Shared with transfers that may still be finishing after a cancel or a
+  // time-out returned, perhaps after this client is gone.
+  std::shared_ptr<internetHandle> session_;
+  unsigned long openError_ = 0;
+};
+
+}  // namespace kestro
