@@ -42,12 +42,13 @@ fs::path binaryDir() {
 
 // One kestro-standin process on a free port, stopped with the object. The
 // certificate authority comes from tools/standin/make-test-ca; the machine is
-// expected to trust it (tools/standin/trust-test-ca).
+// expected to trust it (tools/standin/trust-test-ca build/standin-tls).
 class standinProcess {
  public:
   explicit standinProcess(const std::string& certificate) {
     const fs::path binary = binaryDir() / "tools/standin/kestro-standin";
-    const fs::path tls = binaryDir() / "standin-tls";
+    // Shared with the Windows tests and the demo: build/standin-tls.
+    const fs::path tls = binaryDir().parent_path() / "standin-tls";
     const fs::path makeCa = envPath("KESTRO_SOURCE_DIR") / "tools/standin/make-test-ca";
     if (std::system(("'" + makeCa.string() + "' '" + tls.string() + "'").c_str()) != 0) {
       problem_ = "make-test-ca failed";

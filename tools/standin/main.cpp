@@ -7,8 +7,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,13 +110,13 @@ std::string gzip(const std::string& data) {
   return out;
 }
 
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 void setHeader(reply& r, std::string name, std::string value) {
-  const auto same = [&](const auto& header) {
-    return std::ranges::equal(header.first, name, [](char a, char b) {
-      return std::tolower(static_cast<unsigned char>(a)) ==
-             std::tolower(static_cast<unsigned char>(b));
-    });
-  };
+  const auto same = [&](const auto& header) { return lower(header.first) == lower(name); };
   std::erase_if(r.headers, same);
   r.headers.emplace_back(std::move(name), std::move(value));
 }
@@ -252,7 +254,7 @@ class standin {
       r.status = *plan.status;
     }
     for (const auto& [name, value] : plan.headers) {
-      if (name == "Content-Type") {
+      if (lower(name) == "content-type") {
         r.type = value;
       } else {
         setHeader(r, name, value);
@@ -321,6 +323,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
+  // A client that hangs up mid-body must not end the server.
+  std::signal(SIGPIPE, SIG_IGN);
   httplib::SSLServer server(settings->cert.c_str(), settings->key.c_str());
   if (!server.is_valid()) {
     std::cerr << "kestro-standin: cannot load the certificate or key\n";
