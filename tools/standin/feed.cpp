@@ -47,7 +47,7 @@ std::string kyivForm(instant t) {
 }
 
 int groupIndex(std::string_view group) {
-  return (group[0] - '1') * 2 + (group[2] - '1');
+  return isGroup(group) ? (group[0] - '1') * 2 + (group[2] - '1') : 0;
 }
 
 std::string groupName(int index) {
