@@ -117,6 +117,9 @@ TEST_F(KyivZone, BrokenZoneDataIsRefused) {
 }
 
 TEST_F(KyivZone, MachineOffsetFollowsTheMachineZone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes the machine zone from its settings; TZ is a C runtime emulation";
+#endif
   EXPECT_EQ(machineOffset(utcAt(2025, 1, 15, 12)), -8h);
   EXPECT_EQ(machineOffset(utcAt(2025, 7, 15, 12)), -7h);
 }

@@ -1,0 +1,139 @@
+// Starts the real KestroTray.exe under Wine and checks the single-instance
+// contract: a second start shows the first instance's widget or ends quietly,
+// as its command line says, and always exits with status 0.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "test_support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::wstring programPath() {
+  std::wstring path = L"Z:" + std::filesystem::path(KESTRO_TRAY_EXE).wstring();
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+// Starts the program with the given arguments; returns its process handle.
+HANDLE start(const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + programPath() + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Runs a second start to its end and returns its exit status.
+DWORD runToEnd(const std::wstring& arguments) {
+  HANDLE process = start(arguments);
+  if (!process) return 0xFFFFFFFF;
+  DWORD status = 0xFFFFFFFF;
+  if (WaitForSingleObject(process, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(process, &status);
+  CloseHandle(process);
+  return status;
+}
+
+template <class Predicate>
+bool eventually(Predicate predicate, std::chrono::milliseconds limit = 8s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return predicate();
+}
+
+HWND widget() { return FindWindowW(L"KestroTray.Ladan.Main", nullptr); }
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(widget(), nullptr) << "another instance is already running";
+    first_ = start(L"--tray");
+    ASSERT_NE(first_, nullptr);
+    ASSERT_TRUE(eventually([] { return widget() != nullptr; }));
+    window_ = widget();
+    EXPECT_FALSE(IsWindowVisible(window_));
+  }
+
+  void TearDown() override {
+    if (!first_) return;
+    PostMessageW(window_, WM_QUIT, 0, 0);
+    if (WaitForSingleObject(first_, 10000) != WAIT_OBJECT_0) TerminateProcess(first_, 1);
+    DWORD status = 0xFFFFFFFF;
+    GetExitCodeProcess(first_, &status);
+    EXPECT_EQ(status, 0u);
+    CloseHandle(first_);
+  }
+
+  // Hides the widget again the way Alt+F4 does.
+  void hideWidget() {
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindowVisible(window_));
+  }
+
+  kestro::testing::tempDir appData_;
+  kestro::testing::scopedEnv env_{"AppData", appData_.path().string()};
+  HANDLE first_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+TEST_F(SingleInstance, SecondStartShowsOrStaysQuietAsItsCommandLineSays) {
+  struct secondStart {
+    const wchar_t* arguments;
+    bool shows;
+  };
+  const secondStart cases[] = {
+      {L"--tray", false},
+      {L"--kestro-update-clean .kestro-update-12 4321 tray", false},
+      {L"", true},
+      {L"--startup", true},
+      {L"--startup --tray", true},
+      {L"--TRAY", true},
+      {L"--kestro-update-clean .kestro-update-12 4321 Tray", true},
+      {L"--kestro-update-clean .kestro-update-12 0 tray", true},
+      {L"--kestro-update-clean .kestro-update-12 tray", true},
+  };
+  for (const secondStart& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "second start with \"" << std::filesystem::path(c.arguments).string() << "\"");
+    EXPECT_EQ(runToEnd(c.arguments), 0u);
+    if (c.shows) {
+      EXPECT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }));
+      hideWidget();
+    } else {
+      std::this_thread::sleep_for(700ms);
+      EXPECT_FALSE(IsWindowVisible(window_));
+    }
+    EXPECT_EQ(widget(), window_) << "the second start must not create a window of its own";
+  }
+}
+
+TEST_F(SingleInstance, FirstStartWritesNoSettings) {
+  EXPECT_FALSE(std::filesystem::exists(appData_.path() / "KestroTray"));
+}
+
+TEST(Worker, UpdateWorkerSwitchEndsAtOnceWithoutWindow) {
+  for (const wchar_t* arguments : {L"--kestro-update-worker", L"--kestro-rollback-worker 1 x.exe maybe"}) {
+    EXPECT_EQ(runToEnd(arguments), 0u);
+    EXPECT_EQ(widget(), nullptr);
+  }
+}
+
+}  // namespace
