@@ -1,0 +1,248 @@
+#include "schedule.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "build_config.hpp"
+#include "cadence.hpp"
+#include "kyiv_zone.hpp"
+#include "settings.hpp"
+#include "storage.hpp"
+
+namespace kestro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A physical line, its line end included, must fit into 64 KiB.
+constexpr std::size_t kMaxLine = 65536;
+constexpr std::chrono::hours kMaxOutage{48};
+// Whole years inside the range of `instant` (1677-09-21 to 2262-04-11).
+constexpr int kFirstYear = 1678;
+constexpr int kLastYear = 2261;
+
+// The UID domain is the service's host name, without the port test builds add.
+std::string_view hostName(std::string_view host) {
+  const auto colon = host.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == host.size()) return host;
+  const auto port = host.substr(colon + 1);
+  if (!std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; })) return host;
+  const auto name = host.substr(0, colon);
+  // A bare IPv6 address has colons of its own and no port.
+  if (name.find(':') != std::string_view::npos && !name.ends_with(']')) return host;
+  return name;
+}
+
+bool readDigits(std::string_view text, int& out) {
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  out = value;
+  return true;
+}
+
+struct stamp {
+  instant at{};
+  bool utc = false;
+};
+
+// YYYYMMDDTHHMMSS with an optional trailing Z.
+stamp readStamp(std::string_view value) {
+  const bool utc = value.ends_with('Z');
+  if (utc) value.remove_suffix(1);
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (value.size() != 15 || value[8] != 'T' || !readDigits(value.substr(0, 4), y) ||
+      !readDigits(value.substr(4, 2), mo) || !readDigits(value.substr(6, 2), d) ||
+      !readDigits(value.substr(9, 2), h) || !readDigits(value.substr(11, 2), mi) ||
+      !readDigits(value.substr(13, 2), s)) {
+    return {};
+  }
+  const std::chrono::year_month_day date{std::chrono::year{y},
+                                         std::chrono::month{static_cast<unsigned>(mo)},
+                                         std::chrono::day{static_cast<unsigned>(d)}};
+  // Years past what an instant holds are as unreadable as a bad month.
+  if (!date.ok() || y < kFirstYear || y > kLastYear || h > 23 || mi > 59 || s > 59) return {};
+  const auto clock = std::chrono::hours{h} + std::chrono::minutes{mi} + std::chrono::seconds{s};
+  if (utc) return {std::chrono::sys_days{date} + clock, true};
+  return {kyivZone().fromLocal(localTime{std::chrono::local_days{date} + clock}), false};
+}
+
+// end - start for end > start, without overflow for instants centuries apart.
+std::chrono::nanoseconds span(instant start, instant end) {
+  const auto difference = static_cast<std::uint64_t>(end.time_since_epoch().count()) -
+                          static_cast<std::uint64_t>(start.time_since_epoch().count());
+  constexpr auto kLongest = static_cast<std::uint64_t>(std::chrono::nanoseconds::max().count());
+  return std::chrono::nanoseconds{static_cast<std::int64_t>(std::min(difference, kLongest))};
+}
+
+// The event-reading pass over logical lines. The first failure is kept and
+// stops the reading; the caller still has to finish scanning the body, since
+// an over-long line or a broken frame later in it takes precedence.
+class eventReader {
+ public:
+  eventReader(std::string_view region, std::string_view queue, std::string_view host)
+      : prefix_(std::string(region) + "-" + std::string(queue) + "-"),
+        offSuffix_("-off@" + std::string(host)),
+        maybeSuffix_("-maybe@" + std::string(host)) {}
+
+  void line(std::string_view text) {
+    if (failed_) return;
+    if (text == "BEGIN:VEVENT") {
+      if (inside_) return stop("nested event");
+      inside_ = true;
+      uid_.clear();
+      summary_.clear();
+      start_ = {};
+      end_ = {};
+      return;
+    }
+    if (text == "END:VEVENT") {
+      if (!inside_) return stop("invalid event");
+      inside_ = false;
+      return finish();
+    }
+    if (!inside_) return;
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) return;
+    auto name = text.substr(0, colon);
+    if (const auto semi = name.find(';'); semi != std::string_view::npos) {
+      name = name.substr(0, semi);
+    }
+    const auto value = text.substr(colon + 1);
+    if (name == "UID") {
+      uid_.assign(value);
+    } else if (name == "DTSTART") {
+      start_ = readStamp(value);
+    } else if (name == "DTEND") {
+      end_ = readStamp(value);
+    } else if (name == "SUMMARY") {
+      summary_.assign(value);
+    }
+  }
+
+  // Called after the last line; the reading's own failure, if any.
+  std::optional<std::string_view> failure() {
+    if (!failed_ && inside_) stop("unfinished event");
+    return failed_;
+  }
+
+  std::vector<slot>& slots() { return slots_; }
+
+ private:
+  void stop(std::string_view text) { failed_ = text; }
+
+  void finish() {
+    const std::string_view uid = uid_;
+    const std::string_view summary = summary_;
+    bool possible = false;
+    if (uid.ends_with(offSuffix_) && summary.find("Без світла") != std::string_view::npos) {
+      possible = false;
+    } else if (uid.ends_with(maybeSuffix_) &&
+               summary.find("Можливе відключення") != std::string_view::npos) {
+      possible = true;
+    } else {
+      return;
+    }
+    if (!uid.starts_with(prefix_)) return;
+    if (isZero(start_.at) || end_.at <= start_.at || span(start_.at, end_.at) > kMaxOutage) {
+      return stop("bad outage interval");
+    }
+    slots_.push_back({start_.at, end_.at, possible, start_.utc, end_.utc});
+  }
+
+  const std::string prefix_;
+  const std::string offSuffix_;
+  const std::string maybeSuffix_;
+  bool inside_ = false;
+  std::optional<std::string_view> failed_;
+  std::string uid_;
+  std::string summary_;
+  stamp start_;
+  stamp end_;
+  std::vector<slot> slots_;
+};
+
+// Sorted by Start; a slot that overlaps or touches the last output slot of
+// its own kind extends it. Only the last output slot is ever looked at.
+std::vector<slot> mergeSlots(std::vector<slot> slots) {
+  std::ranges::stable_sort(slots, {}, &slot::Start);
+  std::vector<slot> merged;
+  merged.reserve(slots.size());
+  for (const slot& s : slots) {
+    if (!merged.empty() && merged.back().Possible == s.Possible && s.Start <= merged.back().End) {
+      slot& last = merged.back();
+      if (s.End > last.End) {
+        last.End = s.End;
+        last.EndUtc = s.EndUtc;
+      }
+      continue;
+    }
+    merged.push_back(s);
+  }
+  return merged;
+}
+
+}  // namespace
+
+instant readDate(std::string_view value) {
+  return readStamp(value).at;
+}
+
+std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
+                                                      std::string_view region,
+                                                      std::string_view queue) {
+  eventReader events(region, queue, hostName(build::scheduleServiceHost));
+
+  // Logical lines are views into the body unless folded; folded ones are
+  // joined in one reused buffer.
+  std::string joined;
+  std::string_view pending;
+  bool pendingJoined = false;
+  bool havePending = false;
+  std::size_t logicalLines = 0;
+  bool firstIsBegin = false;
+
+  const auto emit = [&](std::string_view text) {
+    if (logicalLines++ == 0) firstIsBegin = text == "BEGIN:VCALENDAR";
+    if (firstIsBegin) events.line(text);
+  };
+
+  std::size_t pos = 0;
+  while (pos < body.size()) {
+    const auto lf = body.find('\n', pos);
+    const std::size_t end = lf == std::string_view::npos ? body.size() : lf;
+    const std::size_t next = lf == std::string_view::npos ? body.size() : lf + 1;
+    if (next - pos > kMaxLine) return fail("calendar line too long");
+    auto text = body.substr(pos, end - pos);
+    pos = next;
+    // The line end's CR, then one more.
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+
+    if (havePending && !text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+      if (!pendingJoined) {
+        joined.assign(pending);
+        pendingJoined = true;
+      }
+      joined.append(text.substr(1));
+      continue;
+    }
+    if (havePending) emit(pendingJoined ? std::string_view(joined) : pending);
+    pending = text;
+    pendingJoined = false;
+    havePending = true;
+  }
+  if (!havePending) return fail("bad calendar");
+  const std::string_view last = pendingJoined ? std::string_view(joined) : pending;
+  emit(last);
+
+  if (logicalLines < 3 || !firstIsBegin || last != "END:VCALENDAR") return fail("bad calendar");
+  if (auto failure = events.failure()) return fail(std::string(*failure));
+  return mergeSlots(std::move(events.slots()));
+}
+
+}  // namespace kestro

@@ -1,0 +1,38 @@
+#pragma once
+// The outage schedule of one region and group: the calendar feed it comes
+// from, the snapshot file it is cached in, and its cutting into Kyiv days.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "http.hpp"
+
+namespace kestro {
+
+// One outage interval: Start inclusive, End exclusive. StartUtc/EndUtc say
+// whether the instant was read from a "Z" value or a Kyiv wall-clock value,
+// so that the snapshot file writes it back in the same form.
+struct slot {
+  instant Start{};
+  instant End{};
+  bool Possible = false;
+  bool StartUtc = false;
+  bool EndUtc = false;
+  friend bool operator==(const slot&, const slot&) = default;
+};
+
+// The slots of `queue` in `region` from an iCalendar feed: ordered by Start,
+// slots of one kind merged where they overlap or touch. Any failure returns
+// no slots at all.
+std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
+                                                      std::string_view region,
+                                                      std::string_view queue);
+
+// An iCalendar basic-form date-time: UTC with a trailing "Z", else Kyiv wall
+// clock. The zero instant when the value does not have that form.
+instant readDate(std::string_view value);
+
+}  // namespace kestro

@@ -1,0 +1,270 @@
+#include "schedule.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "build_config.hpp"
+#include "kyiv_zone.hpp"
+#include "settings.hpp"
+#include "storage.hpp"
+#include "test_support.hpp"
+
+namespace kestro {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+instant utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
+  return sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
+}
+
+std::string host() {
+  std::string_view h = build::scheduleServiceHost;
+  if (auto colon = h.rfind(':'); colon != std::string_view::npos) h = h.substr(0, colon);
+  return std::string(h);
+}
+
+// A calendar around the given lines, every line ended by `eol`.
+std::string calendar(const std::vector<std::string>& lines, std::string_view eol = "\n") {
+  std::string out = "BEGIN:VCALENDAR" + std::string(eol) + "VERSION:2.0" + std::string(eol);
+  for (const auto& l : lines) out += l + std::string(eol);
+  return out + "END:VCALENDAR" + std::string(eol);
+}
+
+std::vector<std::string> event(const std::string& uid, const std::string& summary,
+                               const std::string& start, const std::string& end) {
+  return {"BEGIN:VEVENT", "UID:" + uid,         "DTSTART:" + start,
+          "DTEND:" + end, "SUMMARY:" + summary, "END:VEVENT"};
+}
+
+std::string offUid(std::string_view group = "3.1", std::string_view id = "1") {
+  return "kyiv-" + std::string(group) + "-" + std::string(id) + "-off@" + host();
+}
+std::string maybeUid(std::string_view group = "3.1", std::string_view id = "1") {
+  return "kyiv-" + std::string(group) + "-" + std::string(id) + "-maybe@" + host();
+}
+const std::string kOff = "Без світла";
+const std::string kMaybe = "Можливе відключення";
+
+std::vector<std::string> cat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+struct expectedSlot {
+  instant start;
+  instant end;
+  bool possible;
+};
+using outcome = std::variant<std::vector<expectedSlot>, std::string>;
+
+void expectOutcome(const std::string& body, const outcome& want, std::string_view region = "kyiv",
+                   std::string_view queue = "3.1") {
+  const auto got = parseCalendar(body, region, queue);
+  if (const auto* text = std::get_if<std::string>(&want)) {
+    ASSERT_FALSE(got.has_value()) << "expected error " << *text;
+    EXPECT_EQ(got.error().text, *text);
+    return;
+  }
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  const auto& slots = std::get<std::vector<expectedSlot>>(want);
+  ASSERT_EQ(got->size(), slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    EXPECT_EQ((*got)[i].Start, slots[i].start) << "slot " << i;
+    EXPECT_EQ((*got)[i].End, slots[i].end) << "slot " << i;
+    EXPECT_EQ((*got)[i].Possible, slots[i].possible) << "slot " << i;
+  }
+}
+
+struct feedCase {
+  const char* name;
+  std::string body;
+  outcome want;
+};
+
+TEST(ParseCalendar, Feeds) {
+  const std::vector<expectedSlot> none;
+  // 2025-03-01 is winter time in Kyiv (+02:00): Kyiv 10:00 is 08:00 UTC.
+  const std::vector<expectedSlot> tenToNoon{{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), false}};
+  const auto defined = event(offUid(), kOff, "20250301T100000", "20250301T120000");
+
+  const feedCase cases[] = {
+      {"no events", calendar({}), none},
+      {"other groups and summaries skipped",
+       calendar(
+           cat({event(offUid("3.2"), kOff, "20250301T100000", "20250301T120000"),
+                event("kharkiv-3.1-1-off@" + host(), kOff, "20250301T100000", "20250301T120000"),
+                event("kyiv-3.11-1-off@" + host(), kOff, "20250301T100000", "20250301T120000"),
+                event(offUid() + ".evil", kOff, "20250301T100000", "20250301T120000"),
+                event(offUid(), "Світло є", "20250301T100000", "20250301T120000")})),
+       none},
+      {"definite and possible, Kyiv and UTC values",
+       calendar(cat({event(maybeUid("3.1", "2"), "Група 3.1: " + kMaybe, "20250301T130000Z",
+                           "20250301T140000Z"),
+                     event(offUid(), "Група 3.1: " + kOff + " (графік)", "20250301T100000",
+                           "20250301T120000")})),
+       std::vector<expectedSlot>{{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), false},
+                                 {utc(2025, 3, 1, 13), utc(2025, 3, 1, 14), true}}},
+      {"CR LF line ends", calendar(defined, "\r\n"), tenToNoon},
+      {"doubled CR before LF", calendar(defined, "\r\r\n"), tenToNoon},
+      {"last line without line end", calendar(defined).substr(0, calendar(defined).size() - 1),
+       tenToNoon},
+      {"summary folded with a space",
+       calendar({"BEGIN:VEVENT", "UID:" + offUid(), "DTSTART:20250301T100000",
+                 "DTEND:20250301T120000", "SUMMARY:Без ", " світла", "END:VEVENT"},
+                "\r\n"),
+       tenToNoon},
+      {"UID folded with a tab",
+       calendar({"BEGIN:VEVENT", "UID:kyiv-3.1-1", "\t-off@" + host(), "DTSTART:20250301T100000",
+                 "DTEND:20250301T120000", "SUMMARY:" + kOff, "END:VEVENT"}),
+       tenToNoon},
+      {"TZID parameter ignored",
+       calendar({"BEGIN:VEVENT", "UID:" + offUid(), "DTSTART;TZID=America/New_York:20250301T100000",
+                 "DTEND;TZID=Asia/Tokyo:20250301T120000", "SUMMARY:" + kOff, "END:VEVENT"}),
+       tenToNoon},
+      {"later property replaces earlier; other lines ignored",
+       calendar({"BEGIN:VEVENT", "UID:" + offUid(), "DTSTART:20250301T050000",
+                 "DTSTART:20250301T100000", "DTEND:20250301T120000", "SUMMARY:" + kOff,
+                 "dtend:20250301T230000", "BEGIN:VALARM", "TRIGGER:-PT15M", "END:VALARM",
+                 "no colon here", "END:VEVENT", "UID:stray", "DTSTART:garbage"}),
+       tenToNoon},
+      {"date-only value in a skipped event",
+       calendar(cat({event(offUid("4.1"), kOff, "20250301", "20250302"), defined})), tenToNoon},
+      {"date-only value in an accepted event",
+       calendar({"BEGIN:VEVENT", "UID:" + offUid(), "DTSTART;VALUE=DATE:20250301",
+                 "DTEND:20250301T120000", "SUMMARY:" + kOff, "END:VEVENT"}),
+       "bad outage interval"},
+      {"off UID with a possible-outage summary skipped",
+       calendar(event(offUid(), kMaybe, "20250301T100000", "20250301T120000")), none},
+      {"touching slots merge",
+       calendar(cat({event(offUid("3.1", "b"), kOff, "20250301T120000", "20250301T140000"),
+                     event(offUid("3.1", "a"), kOff, "20250301T100000", "20250301T120000")})),
+       std::vector<expectedSlot>{{utc(2025, 3, 1, 8), utc(2025, 3, 1, 12), false}}},
+      {"contained slot does not shorten",
+       calendar(cat({event(offUid("3.1", "a"), kOff, "20250301T100000", "20250301T160000"),
+                     event(offUid("3.1", "b"), kOff, "20250301T110000", "20250301T120000")})),
+       std::vector<expectedSlot>{{utc(2025, 3, 1, 8), utc(2025, 3, 1, 14), false}}},
+      {"one minute apart stays apart",
+       calendar(cat({event(offUid("3.1", "a"), kOff, "20250301T100000", "20250301T120000"),
+                     event(offUid("3.1", "b"), kOff, "20250301T120100", "20250301T140000")})),
+       std::vector<expectedSlot>{{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), false},
+                                 {utc(2025, 3, 1, 10, 1), utc(2025, 3, 1, 12), false}}},
+      {"other kind in between blocks merging",
+       calendar(cat({event(offUid("3.1", "c"), kOff, "20250301T113000", "20250301T150000"),
+                     event(maybeUid("3.1", "b"), kMaybe, "20250301T110000", "20250301T130000"),
+                     event(offUid("3.1", "a"), kOff, "20250301T100000", "20250301T120000")})),
+       std::vector<expectedSlot>{{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), false},
+                                 {utc(2025, 3, 1, 9), utc(2025, 3, 1, 11), true},
+                                 {utc(2025, 3, 1, 9, 30), utc(2025, 3, 1, 13), false}}},
+      {"exactly 48 hours", calendar(event(offUid(), kOff, "20250301T000000Z", "20250303T000000Z")),
+       std::vector<expectedSlot>{{utc(2025, 3, 1), utc(2025, 3, 3), false}}},
+      {"48 hours and a second",
+       calendar(event(offUid(), kOff, "20250301T000000Z", "20250303T000001Z")),
+       "bad outage interval"},
+      {"centuries long", calendar(event(offUid(), kOff, "17000101T000000Z", "22600101T000000Z")),
+       "bad outage interval"},
+      {"end equal to start", calendar(event(offUid(), kOff, "20250301T100000", "20250301T100000")),
+       "bad outage interval"},
+      {"no start",
+       calendar({"BEGIN:VEVENT", "UID:" + offUid(), "DTEND:20250301T120000", "SUMMARY:" + kOff,
+                 "END:VEVENT"}),
+       "bad outage interval"},
+      {"trailing empty line", calendar(defined) + "\n", "bad calendar"},
+      {"two lines", "BEGIN:VCALENDAR\nEND:VCALENDAR\n", "bad calendar"},
+      {"empty body", "", "bad calendar"},
+      {"first line with leading space", " " + calendar({}), "bad calendar"},
+      {"lower-case frame", "begin:vcalendar\nVERSION:2.0\nend:vcalendar\n", "bad calendar"},
+      {"third CR is kept", calendar({}, "\r\r\r\n"), "bad calendar"},
+      {"frame fault wins over event fault", calendar({"END:VEVENT"}) + "X\n", "bad calendar"},
+      {"nested event", calendar({"BEGIN:VEVENT", "BEGIN:VEVENT", "END:VEVENT", "END:VEVENT"}),
+       "nested event"},
+      {"end outside event", calendar({"END:VEVENT"}), "invalid event"},
+      {"unfinished event", calendar({"BEGIN:VEVENT", "UID:x"}), "unfinished event"},
+      {"first fault wins",
+       calendar(cat({event(offUid(), kOff, "20250301T100000", "20250301T090000"), {"END:VEVENT"}})),
+       "bad outage interval"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectOutcome(c.body, c.want);
+  }
+}
+
+TEST(ParseCalendar, LineLengthLimit) {
+  // The 64 KiB limit counts the line end: 65,535 bytes and LF fit, one more does not.
+  const auto withLine = [](std::size_t length, std::string_view eol) {
+    std::string body = "BEGIN:VCALENDAR\nX-PAD:";
+    body += std::string(length - 6, 'a');
+    body += eol;
+    return body + "END:VCALENDAR\n";
+  };
+  expectOutcome(withLine(65535, "\n"), std::vector<expectedSlot>{});
+  expectOutcome(withLine(65536, "\n"), "calendar line too long");
+  expectOutcome(withLine(65534, "\r\n"), std::vector<expectedSlot>{});
+  expectOutcome(withLine(65535, "\r\n"), "calendar line too long");
+
+  // A last line without line end may use the whole 64 KiB.
+  const std::string head = "BEGIN:VCALENDAR\nVERSION:2.0\n";
+  expectOutcome(head + "END:VCALENDAR" + std::string(65536 - 13, '\r'), "bad calendar");
+  expectOutcome(head + "END:VCALENDAR" + std::string(65537 - 13, '\r'), "calendar line too long");
+
+  // An over-long line ends the parse even after an event fault or a bad frame.
+  expectOutcome(calendar({"END:VEVENT", std::string(70000, 'x')}), "calendar line too long");
+  expectOutcome("junk\n" + std::string(70000, 'x'), "calendar line too long");
+}
+
+TEST(ParseCalendar, RemembersTheFormOfEachValue) {
+  // A merged slot takes the form of the end it extends to.
+  const auto body =
+      calendar(cat({event(offUid("3.1", "a"), kOff, "20250301T100000", "20250301T120000Z"),
+                    event(offUid("3.1", "b"), kOff, "20250301T115900Z", "20250301T150000"),
+                    event(maybeUid(), kMaybe, "20250301T120000Z", "20250301T150000")}));
+  const auto got = parseCalendar(body, "kyiv", "3.1");
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  const std::vector<slot> want = {
+      {utc(2025, 3, 1, 8), utc(2025, 3, 1, 13), false, false, false},
+      {utc(2025, 3, 1, 12), utc(2025, 3, 1, 13), true, true, false},
+  };
+  EXPECT_EQ(*got, want);
+}
+
+TEST(ReadDate, Forms) {
+  const struct {
+    const char* value;
+    instant want;
+  } cases[] = {
+      {"20250301T080000Z", utc(2025, 3, 1, 8)},
+      {"20250301T100000", utc(2025, 3, 1, 8)},
+      {"20250701T100000", utc(2025, 7, 1, 7)},  // summer time, +03:00
+      {"20241231T235959Z", utc(2024, 12, 31, 23, 59, 59)},
+      {"20240229T120000Z", utc(2024, 2, 29, 12)},
+      {"20250229T120000Z", {}},
+      {"20250301", {}},
+      {"20250301T1000", {}},
+      {"20250301T100000+0200", {}},
+      {"2025-03-01T10:00:00Z", {}},
+      {"20250301t100000Z", {}},
+      {"20250301T240000Z", {}},
+      {"20251301T100000Z", {}},
+      {"2025030 T100000Z", {}},
+      {"20250301T10000aZ", {}},
+      {"22610101T000000Z", utc(2261, 1, 1)},
+      {"22620101T000000Z", {}},  // past the range of an instant
+      {"99991231T235959", {}},
+      {"16771231T000000Z", {}},
+      {"Z", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readDate(c.value), c.want) << c.value;
+}
+
+}  // namespace
+}  // namespace kestro
