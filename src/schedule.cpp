@@ -245,4 +245,64 @@ std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
   return mergeSlots(std::move(events.slots()));
 }
 
+namespace {
+std::chrono::local_days kyivDate(instant t) {
+  return std::chrono::floor<std::chrono::days>(kyivZone().toLocal(t));
+}
+
+std::string clockText(instant t) {
+  const auto local = kyivZone().toLocal(t);
+  const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::minutes>(
+      local - std::chrono::floor<std::chrono::days>(local))};
+  const auto h = static_cast<char>(clock.hours().count());
+  const auto m = static_cast<char>(clock.minutes().count());
+  return {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':',
+          static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
+}
+}  // namespace
+
+instant day(instant t) {
+  return kyivZone().fromLocal(localTime{kyivDate(t)});
+}
+
+std::vector<slot> slotsFor(instant t, const std::vector<slot>& slots) {
+  const auto date = kyivDate(t);
+  const instant d0 = kyivZone().fromLocal(localTime{date});
+  // The next calendar date's midnight: 23 or 25 hours away on clock-change days.
+  const instant d1 = kyivZone().fromLocal(localTime{date + std::chrono::days{1}});
+  std::vector<slot> out;
+  for (const slot& s : slots) {
+    if (s.Start >= d1 || s.End <= d0) continue;
+    slot cut = s;
+    if (cut.Start < d0) {
+      cut.Start = d0;
+      cut.StartUtc = false;
+    }
+    if (cut.End > d1) {
+      cut.End = d1;
+      cut.EndUtc = false;
+    }
+    out.push_back(cut);
+  }
+  return out;
+}
+
+std::string times(const slot& s) {
+  std::string end = clockText(s.End);
+  if (end == "00:00" && kyivDate(s.Start) != kyivDate(s.End)) end = "24:00";
+  return clockText(s.Start) + " — " + end;
+}
+
+std::string minutesLabel(int minutes) {
+  static constexpr triple kMinutes{"мин", "хв", "min"};
+  static constexpr triple kHours{"ч", "год", "h"};
+  const std::string minuteUnit(tr(kMinutes));
+  if (minutes < 1) return "< 1 " + minuteUnit;
+  if (minutes < 60) return std::to_string(minutes) + " " + minuteUnit;
+  const std::string hours = std::to_string(minutes / 60) + " " + std::string(tr(kHours));
+  const int rest = minutes % 60;
+  if (rest == 0) return hours;
+  return hours + " " + (rest < 10 ? "0" : "") + std::to_string(rest) + " " + minuteUnit;
+}
+
 }  // namespace kestro

@@ -35,4 +35,13 @@ std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
 // clock. The zero instant when the value does not have that form.
 instant readDate(std::string_view value);
 
+// Kyiv midnight at the start of the Kyiv day containing t.
+instant day(instant t);
+// The parts of `slots` inside the Kyiv day containing t, input order kept.
+std::vector<slot> slotsFor(instant t, const std::vector<slot>& slots);
+// "HH:MM — HH:MM" in Kyiv time; an end at the next midnight reads "24:00".
+std::string times(const slot& s);
+// "< 1 min", "59 min", "1 h", "1 h 05 min" in the interface language.
+std::string minutesLabel(int minutes);
+
 }  // namespace kestro

@@ -266,5 +266,143 @@ TEST(ReadDate, Forms) {
   for (const auto& c : cases) EXPECT_EQ(readDate(c.value), c.want) << c.value;
 }
 
+// The machine's own zone must never leak into Kyiv days and clock texts.
+class farFromKyiv {
+ public:
+  farFromKyiv() : tz_("TZ", "America/Los_Angeles") { resetZone(); }
+  ~farFromKyiv() { resetZone(); }
+
+ private:
+  static void resetZone() {
+#ifdef _WIN32
+    _tzset();
+#else
+    tzset();
+#endif
+  }
+  testing::scopedEnv tz_;
+};
+
+// Kyiv wall clock to an instant, for expectations.
+instant kyiv(int y, unsigned mo, unsigned d, int h = 0, int mi = 0) {
+  return kyivZone().fromLocal(localTime{local_days{year{y} / mo / d} + hours{h} + minutes{mi}});
+}
+
+TEST(KyivDays, SlotsForAndTimes) {
+  farFromKyiv zone;
+  struct dayCase {
+    const char* name;
+    instant when;  // any moment of the day asked for
+    slot input;
+    std::optional<std::pair<instant, instant>> cut;  // nullopt: not part of the day
+    const char* label;                               // of the cut slot
+  };
+  const dayCase cases[] = {
+      {"evening into the next day, today",
+       kyiv(2025, 3, 1, 23, 59),
+       {kyiv(2025, 3, 1, 22), kyiv(2025, 3, 2, 2)},
+       std::pair{kyiv(2025, 3, 1, 22), kyiv(2025, 3, 2)},
+       "22:00 — 24:00"},
+      {"evening into the next day, tomorrow",
+       kyiv(2025, 3, 2),
+       {kyiv(2025, 3, 1, 22), kyiv(2025, 3, 2, 2)},
+       std::pair{kyiv(2025, 3, 2), kyiv(2025, 3, 2, 2)},
+       "00:00 — 02:00"},
+      {"covers the whole day",
+       kyiv(2025, 3, 2, 12),
+       {kyiv(2025, 3, 1, 20), kyiv(2025, 3, 3, 4)},
+       std::pair{kyiv(2025, 3, 2), kyiv(2025, 3, 3)},
+       "00:00 — 24:00"},
+      {"ends at the day's start",
+       kyiv(2025, 3, 2, 12),
+       {kyiv(2025, 3, 1, 20), kyiv(2025, 3, 2)},
+       std::nullopt,
+       ""},
+      {"starts at the next day's start",
+       kyiv(2025, 3, 2, 12),
+       {kyiv(2025, 3, 3), kyiv(2025, 3, 3, 4)},
+       std::nullopt,
+       ""},
+      // Clocks go forward at 03:00 on the last Sunday of March: a 23-hour day.
+      {"spring change, whole day",
+       kyiv(2025, 3, 30, 1),
+       {utc(2025, 3, 29, 20), utc(2025, 3, 31)},
+       std::pair{utc(2025, 3, 29, 22), utc(2025, 3, 30, 21)},
+       "00:00 — 24:00"},
+      {"spring change, across the gap",
+       kyiv(2024, 3, 31, 12),
+       {utc(2024, 3, 30, 23), utc(2024, 3, 31, 2)},
+       std::pair{utc(2024, 3, 30, 23), utc(2024, 3, 31, 2)},
+       "01:00 — 05:00"},
+      // Back at 04:00 on the last Sunday of October: a 25-hour day.
+      {"autumn change, into the next day",
+       kyiv(2025, 10, 26, 23, 30),
+       {utc(2025, 10, 26, 20), utc(2025, 10, 27, 2)},
+       std::pair{utc(2025, 10, 26, 20), utc(2025, 10, 26, 22)},
+       "22:00 — 24:00"},
+      {"autumn change, whole day",
+       kyiv(2024, 10, 27, 3, 30),
+       {utc(2024, 10, 26, 12), utc(2024, 10, 28)},
+       std::pair{utc(2024, 10, 26, 21), utc(2024, 10, 27, 22)},
+       "00:00 — 24:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = slotsFor(c.when, {c.input});
+    if (!c.cut) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Start, c.cut->first);
+    EXPECT_EQ(got[0].End, c.cut->second);
+    EXPECT_EQ(times(got[0]), c.label);
+  }
+}
+
+TEST(KyivDays, DayAndOrder) {
+  farFromKyiv zone;
+  EXPECT_EQ(day(utc(2025, 3, 1, 21, 59)), utc(2025, 2, 28, 22));  // 23:59 in Kyiv
+  EXPECT_EQ(day(utc(2025, 3, 1, 22)), utc(2025, 3, 1, 22));
+  EXPECT_EQ(day(utc(2025, 7, 1, 20, 59)), utc(2025, 6, 30, 21));
+  EXPECT_EQ(day(utc(2025, 7, 1, 21)), utc(2025, 7, 1, 21));
+
+  // Input order is kept and kinds are not merged.
+  const std::vector<slot> slots = {{kyiv(2025, 3, 1, 18), kyiv(2025, 3, 1, 20), true},
+                                   {kyiv(2025, 3, 1, 8), kyiv(2025, 3, 1, 10), false},
+                                   {kyiv(2025, 3, 2, 8), kyiv(2025, 3, 2, 10), false}};
+  const auto got = slotsFor(kyiv(2025, 3, 1, 12), slots);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], slots[0]);
+  EXPECT_EQ(got[1], slots[1]);
+}
+
+TEST(Labels, MinutesLabel) {
+  const int savedLang = appPrefs.Lang;
+  const struct {
+    int minutes;
+    const char *ru, *uk, *en;
+  } cases[] = {
+      {-5, "< 1 мин", "< 1 хв", "< 1 min"},
+      {0, "< 1 мин", "< 1 хв", "< 1 min"},
+      {1, "1 мин", "1 хв", "1 min"},
+      {59, "59 мин", "59 хв", "59 min"},
+      {60, "1 ч", "1 год", "1 h"},
+      {61, "1 ч 01 мин", "1 год 01 хв", "1 h 01 min"},
+      {125, "2 ч 05 мин", "2 год 05 хв", "2 h 05 min"},
+      {1439, "23 ч 59 мин", "23 год 59 хв", "23 h 59 min"},
+      {1440, "24 ч", "24 год", "24 h"},
+  };
+  for (const auto& c : cases) {
+    appPrefs.Lang = 0;
+    EXPECT_EQ(minutesLabel(c.minutes), c.ru);
+    appPrefs.Lang = 1;
+    EXPECT_EQ(minutesLabel(c.minutes), c.uk);
+    appPrefs.Lang = 2;
+    EXPECT_EQ(minutesLabel(c.minutes), c.en);
+  }
+  appPrefs.Lang = savedLang;
+}
+
 }  // namespace
 }  // namespace kestro
