@@ -11,7 +11,9 @@ namespace kestro {
 // Absolute moments. The default value (the Unix epoch) stands for "no time"
 // wherever a record's time may be unset.
 using instant = std::chrono::sys_time<std::chrono::nanoseconds>;
-inline bool isZero(instant t) { return t == instant{}; }
+inline bool isZero(instant t) {
+  return t == instant{};
+}
 
 enum class errorKind {
   plain,
@@ -27,6 +29,8 @@ struct error {
   int status = 0;   // throttled only: the HTTP status behind it
 };
 
-inline std::unexpected<error> fail(std::string text) { return std::unexpected(error{std::move(text)}); }
+inline std::unexpected<error> fail(std::string text) {
+  return std::unexpected(error{std::move(text)});
+}
 
 }  // namespace kestro

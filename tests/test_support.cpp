@@ -43,7 +43,9 @@ scopedEnv::scopedEnv(std::string name, std::optional<std::string> value) : name_
   setEnv(name_, value);
 }
 
-scopedEnv::~scopedEnv() { setEnv(name_, old_); }
+scopedEnv::~scopedEnv() {
+  setEnv(name_, old_);
+}
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -15,9 +15,13 @@ scheduleState schedule;
 
 namespace {
 
-instant now() { return std::chrono::system_clock::now(); }
+instant now() {
+  return std::chrono::system_clock::now();
+}
 
-bool groupKnown() { return !currentQueue.empty(); }
+bool groupKnown() {
+  return !currentQueue.empty();
+}
 
 }  // namespace
 

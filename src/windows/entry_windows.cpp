@@ -1,6 +1,7 @@
 // The program's entry point: the process arguments as UTF-8, then the shell.
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <string>

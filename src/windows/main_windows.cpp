@@ -192,13 +192,14 @@ int run(const std::vector<std::string>& args) {
   if (smallIcon < 16 || smallIcon > 96) smallIcon = 16;
   for (int i = 0; i < 4; ++i) {
     trayIcons[static_cast<std::size_t>(i)] = nativeIcon(102 + i, smallIcon);
-    if (!trayIcons[static_cast<std::size_t>(i)]) trayIcons[static_cast<std::size_t>(i)] = nativeIcon(101, smallIcon);
+    if (!trayIcons[static_cast<std::size_t>(i)])
+      trayIcons[static_cast<std::size_t>(i)] = nativeIcon(101, smallIcon);
   }
 
   if (!registerWindowClass()) return 0;
-  mainWindow = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass, kWindowTitle,
-                               WS_POPUP, 0, 0, kDesignWidth, kDesignHeight, nullptr, nullptr,
-                               moduleHandle, nullptr);
+  mainWindow =
+      CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass, kWindowTitle, WS_POPUP, 0, 0,
+                      kDesignWidth, kDesignHeight, nullptr, nullptr, moduleHandle, nullptr);
   if (!mainWindow) return 0;
   // Client size and rounded shape, then the clean-up after an update and the
   // renewal of the sign-in entry (unless started at sign-in) go here.

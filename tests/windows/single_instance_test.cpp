@@ -60,7 +60,9 @@ bool eventually(Predicate predicate, std::chrono::milliseconds limit = 8s) {
   return predicate();
 }
 
-HWND widget() { return FindWindowW(L"KestroTray.Ladan.Main", nullptr); }
+HWND widget() {
+  return FindWindowW(L"KestroTray.Ladan.Main", nullptr);
+}
 
 class SingleInstance : public ::testing::Test {
  protected:
@@ -112,7 +114,8 @@ TEST_F(SingleInstance, SecondStartShowsOrStaysQuietAsItsCommandLineSays) {
       {L"--kestro-update-clean .kestro-update-12 tray", true},
   };
   for (const secondStart& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "second start with \"" << std::filesystem::path(c.arguments).string() << "\"");
+    SCOPED_TRACE(::testing::Message()
+                 << "second start with \"" << std::filesystem::path(c.arguments).string() << "\"");
     EXPECT_EQ(runToEnd(c.arguments), 0u);
     if (c.shows) {
       EXPECT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }));
@@ -130,7 +133,8 @@ TEST_F(SingleInstance, FirstStartWritesNoSettings) {
 }
 
 TEST(Worker, UpdateWorkerSwitchEndsAtOnceWithoutWindow) {
-  for (const wchar_t* arguments : {L"--kestro-update-worker", L"--kestro-rollback-worker 1 x.exe maybe"}) {
+  for (const wchar_t* arguments :
+       {L"--kestro-update-worker", L"--kestro-rollback-worker 1 x.exe maybe"}) {
     EXPECT_EQ(runToEnd(arguments), 0u);
     EXPECT_EQ(widget(), nullptr);
   }

@@ -88,9 +88,12 @@ std::vector<std::uint8_t> render(shape s, rgba fill, int size) {
           a += c.a;
         }
       }
-      auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+      auto byte = [](double v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+      };
       std::size_t row = static_cast<std::size_t>(size - 1 - py);
-      std::uint8_t* out = &pixels[(row * static_cast<std::size_t>(size) + static_cast<std::size_t>(px)) * 4];
+      std::uint8_t* out =
+          &pixels[(row * static_cast<std::size_t>(size) + static_cast<std::size_t>(px)) * 4];
       double n = kSub * kSub;
       out[0] = a > 0 ? byte(b / a) : 0;
       out[1] = a > 0 ? byte(g / a) : 0;
@@ -170,17 +173,18 @@ int main(int argc, char** argv) {
     unsigned colour;
   };
   const icon icons[] = {
-      {"brand.ico", shape::brand, 0x2F6FD6},     // 101 brand mark
-      {"neutral.ico", shape::tray, 0x6B7C93},    // 102 schedule unknown: blue-grey
-      {"outage.ico", shape::tray, 0xF07A1A},     // 103 outage now: orange
-      {"power.ico", shape::tray, 0x24A862},      // 104 power on: green
-      {"possible.ico", shape::tray, 0xE8B400},   // 105 possible outage: yellow
+      {"brand.ico", shape::brand, 0x2F6FD6},    // 101 brand mark
+      {"neutral.ico", shape::tray, 0x6B7C93},   // 102 schedule unknown: blue-grey
+      {"outage.ico", shape::tray, 0xF07A1A},    // 103 outage now: orange
+      {"power.ico", shape::tray, 0x24A862},     // 104 power on: green
+      {"possible.ico", shape::tray, 0xE8B400},  // 105 possible outage: yellow
   };
   for (const icon& i : icons) {
     auto bytes = icoFile(i.s, hex(i.colour));
     std::string path = std::string(argv[1]) + "/" + i.file;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
       std::fprintf(stderr, "icongen: cannot write %s\n", path.c_str());
       return 1;

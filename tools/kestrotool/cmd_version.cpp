@@ -8,14 +8,14 @@
 namespace kestro::tool {
 namespace {
 const command versionCommand{"version", "", [](args) -> std::expected<std::string, error> {
-  nlohmann::ordered_json out;
-  out["version"] = build::version;
-  out["scheduleServiceHost"] = build::scheduleServiceHost;
-  out["messengerShortLinkHost"] = build::messengerShortLinkHost;
-  out["chernihivOperatorHost"] = build::chernihivOperatorHost;
-  out["releaseSiteHost"] = build::releaseSiteHost;
-  out["releasePublicKey"] = build::releasePublicKey;
-  return out.dump();
-}};
+                               nlohmann::ordered_json out;
+                               out["version"] = build::version;
+                               out["scheduleServiceHost"] = build::scheduleServiceHost;
+                               out["messengerShortLinkHost"] = build::messengerShortLinkHost;
+                               out["chernihivOperatorHost"] = build::chernihivOperatorHost;
+                               out["releaseSiteHost"] = build::releaseSiteHost;
+                               out["releasePublicKey"] = build::releasePublicKey;
+                               return out.dump();
+                             }};
 }  // namespace
 }  // namespace kestro::tool

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   auto found = arguments.empty() ? registry().end() : registry().find(arguments.front());
   if (found == registry().end()) {
     std::cerr << "usage:";
-    for (const auto& [name, e] : registry()) std::cerr << "\n  kestrotool " << name << ' ' << e.usage;
+    for (const auto& [name, e] : registry())
+      std::cerr << "\n  kestrotool " << name << ' ' << e.usage;
     std::cerr << '\n';
     return 2;
   }
