@@ -1,8 +1,166 @@
 #include "cadence.hpp"
 
 #include <algorithm>
+#include <limits>
+
+#include "settings.hpp"
 
 namespace kestro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds kDefaultRetry = 120s;
+constexpr std::chrono::milliseconds kMaxPollDelay = 1h;
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A left-to-right reader of the fixed HTTP date layouts.
+class dateReader {
+ public:
+  explicit dateReader(std::string_view text) : text_(text) {}
+
+  bool literal(std::string_view expected) {
+    if (!text_.starts_with(expected)) return false;
+    text_.remove_prefix(expected.size());
+    return true;
+  }
+
+  // Exactly `width` digits.
+  bool number(std::size_t width, int& out) {
+    if (text_.size() < width) return false;
+    int value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+      const char c = text_[i];
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    text_.remove_prefix(width);
+    out = value;
+    return true;
+  }
+
+  // One of `names`, letter case ignored; its index.
+  template <std::size_t N>
+  bool name(const std::array<std::string_view, N>& names, int& index) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const auto candidate = names[i];
+      if (text_.size() < candidate.size()) continue;
+      if (std::ranges::equal(text_.substr(0, candidate.size()), candidate,
+                             [](char a, char b) { return lower(a) == lower(b); })) {
+        text_.remove_prefix(candidate.size());
+        index = static_cast<int>(i);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool clock(int& h, int& m, int& s) {
+    return number(2, h) && literal(":") && number(2, m) && literal(":") && number(2, s);
+  }
+
+  // A zone abbreviation such as GMT; all of them are read as UTC.
+  bool zone() {
+    std::size_t n = 0;
+    while (n < text_.size() && text_[n] >= 'A' && text_[n] <= 'Z') ++n;
+    if (n < 3 || n > 5) return false;
+    text_.remove_prefix(n);
+    return true;
+  }
+
+  bool done() const { return text_.empty(); }
+
+ private:
+  std::string_view text_;
+};
+
+constexpr std::array<std::string_view, 7> kShortDays = {"Mon", "Tue", "Wed", "Thu",
+                                                        "Fri", "Sat", "Sun"};
+constexpr std::array<std::string_view, 7> kLongDays = {
+    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct dateFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// "Sun, 06 Nov 1994 08:49:37 GMT"
+std::optional<dateFields> readImfFixdate(std::string_view text) {
+  dateReader r(text);
+  dateFields f;
+  int ignored = 0;
+  if (r.name(kShortDays, ignored) && r.literal(", ") && r.number(2, f.day) && r.literal(" ") &&
+      r.name(kMonths, f.month) && r.literal(" ") && r.number(4, f.year) && r.literal(" ") &&
+      r.clock(f.hour, f.minute, f.second) && r.literal(" GMT") && r.done()) {
+    return f;
+  }
+  return std::nullopt;
+}
+
+// "Sunday, 06-Nov-94 08:49:37 GMT"
+std::optional<dateFields> readRfc850(std::string_view text, int currentYear) {
+  dateReader r(text);
+  dateFields f;
+  int ignored = 0;
+  if (r.name(kLongDays, ignored) && r.literal(", ") && r.number(2, f.day) && r.literal("-") &&
+      r.name(kMonths, f.month) && r.literal("-") && r.number(2, f.year) && r.literal(" ") &&
+      r.clock(f.hour, f.minute, f.second) && r.literal(" ") && r.zone() && r.done()) {
+    // A two-digit year more than 50 years ahead means the century before.
+    f.year += currentYear / 100 * 100;
+    if (f.year > currentYear + 50) f.year -= 100;
+    return f;
+  }
+  return std::nullopt;
+}
+
+// "Sun Nov  6 08:49:37 1994"
+std::optional<dateFields> readAsctime(std::string_view text) {
+  dateReader r(text);
+  dateFields f;
+  int ignored = 0;
+  if (!r.name(kShortDays, ignored) || !r.literal(" ") || !r.name(kMonths, f.month) ||
+      !r.literal(" ")) {
+    return std::nullopt;
+  }
+  if (!(r.literal(" ") ? r.number(1, f.day) : r.number(2, f.day))) return std::nullopt;
+  if (r.literal(" ") && r.clock(f.hour, f.minute, f.second) && r.literal(" ") &&
+      r.number(4, f.year) && r.done()) {
+    return f;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::chrono::sys_seconds> toSeconds(const dateFields& f) {
+  const std::chrono::year_month_day date{std::chrono::year{f.year},
+                                         std::chrono::month{static_cast<unsigned>(f.month + 1)},
+                                         std::chrono::day{static_cast<unsigned>(f.day)}};
+  if (!date.ok() || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
+  return std::chrono::sys_days{date} + std::chrono::hours{f.hour} + std::chrono::minutes{f.minute} +
+         std::chrono::seconds{f.second};
+}
+
+instant saturate(std::chrono::sys_seconds t) {
+  const auto latest = std::chrono::floor<std::chrono::seconds>(instant::max());
+  if (t >= latest) return instant::max();
+  return t;
+}
+
+}  // namespace
 
 std::vector<int> cleanAlertLeads(const std::vector<int>& leads) {
   constexpr std::size_t kMaxLeads = 12;
@@ -14,6 +172,29 @@ std::vector<int> cleanAlertLeads(const std::vector<int>& leads) {
   }
   std::ranges::sort(taken);
   return taken;
+}
+
+instant retryAt(std::string_view value, instant now) {
+  const auto text = trim(value);
+  std::optional<instant> at;
+  if (!text.empty() && text.size() <= 10 &&
+      std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+    std::int64_t seconds = 0;
+    for (char c : text) seconds = seconds * 10 + (c - '0');
+    if (seconds <= std::numeric_limits<std::int32_t>::max())
+      at = now + std::chrono::seconds{seconds};
+  } else {
+    const int currentYear = static_cast<int>(
+        std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)}.year());
+    auto fields = readImfFixdate(text);
+    if (!fields) fields = readRfc850(text, currentYear);
+    if (!fields) fields = readAsctime(text);
+    if (fields) {
+      if (auto seconds = toSeconds(*fields)) at = saturate(*seconds);
+    }
+  }
+  if (!at || *at <= now) return now + kDefaultRetry;
+  return *at;
 }
 
 }  // namespace kestro

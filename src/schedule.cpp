@@ -305,4 +305,172 @@ std::string minutesLabel(int minutes) {
   return hours + " " + (rest < 10 ? "0" : "") + std::to_string(rest) + " " + minuteUnit;
 }
 
+namespace {
+using json = nlohmann::ordered_json;
+
+std::string writeTime(instant t, std::chrono::seconds offset, bool utc) {
+  return formatRfc3339(t, offset, utc || offset == std::chrono::seconds::zero(), true);
+}
+
+bool sameKey(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// Keys match without regard to ASCII letter case; the last matching key wins.
+const json* member(const json& object, std::string_view key) {
+  const json* found = nullptr;
+  for (const auto& [name, value] : object.items()) {
+    if (sameKey(name, key)) found = &value;
+  }
+  return found;
+}
+
+std::optional<parsedTime> timeMember(const json& object, std::string_view key) {
+  const json* value = member(object, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return parseRfc3339(value->get_ref<const std::string&>());
+}
+}  // namespace
+
+std::string encodeSnapshot(const snapshot& snap) {
+  json slots = json::array();
+  for (const slot& s : snap.Slots) {
+    json item;
+    item["Start"] = writeTime(s.Start, kyivZone().offsetAt(s.Start), s.StartUtc);
+    item["End"] = writeTime(s.End, kyivZone().offsetAt(s.End), s.EndUtc);
+    item["Possible"] = s.Possible;
+    slots.push_back(std::move(item));
+  }
+  json out;
+  out["Region"] = snap.Region;
+  out["Queue"] = snap.Queue;
+  out["Saved"] = writeTime(snap.Saved, machineOffset(snap.Saved), false);
+  out["Slots"] = std::move(slots);
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+namespace {
+// Lays the fields that the text has, and can be read, over `snap`; a text that
+// is not a JSON object changes nothing.
+void decodeInto(snapshot& snap, std::string_view text) {
+  const json doc = json::parse(text.begin(), text.end(), nullptr, false);
+  if (!doc.is_object()) return;
+  if (const json* region = member(doc, "Region"); region && region->is_string()) {
+    snap.Region = region->get<std::string>();
+  }
+  if (const json* queue = member(doc, "Queue"); queue && queue->is_string()) {
+    snap.Queue = queue->get<std::string>();
+  }
+  if (auto saved = timeMember(doc, "Saved")) snap.Saved = saved->at;
+  const json* slots = member(doc, "Slots");
+  if (!slots || !(slots->is_array() || slots->is_null())) return;
+  snap.Slots.clear();
+  if (slots->is_null()) return;
+  for (const json& item : *slots) {
+    if (!item.is_object()) continue;
+    const auto start = timeMember(item, "Start");
+    const auto end = timeMember(item, "End");
+    // A slot without both ends would stretch to 1970 or forever in the views.
+    if (!start || !end) continue;
+    const json* possible = member(item, "Possible");
+    const bool isPossible = possible && possible->is_boolean() && possible->get<bool>();
+    snap.Slots.push_back({start->at, end->at, isPossible, start->utc, end->utc});
+  }
+}
+}  // namespace
+
+snapshot decodeSnapshot(std::string_view text) {
+  snapshot snap;
+  decodeInto(snap, text);
+  return snap;
+}
+
+std::string cacheName(std::string_view region, std::string_view group) {
+  return "queue-" + std::string(region) + "-" + std::string(group) + ".json";
+}
+
+std::string source(std::string_view region, std::string_view group) {
+  return "https://" + std::string(build::scheduleServiceHost) + "/" + std::string(region) + "/" +
+         std::string(group);
+}
+
+snapshot restoreSnapshot(std::string_view region, std::string_view group) {
+  if (!isRegion(region) || !isQueue(group)) return {};
+  snapshot snap;
+  decodeInto(snap, restore(cacheName(region, group)));
+  // Older versions served only Chernihiv and kept one file per group.
+  constexpr std::string_view kLegacyRegion = "chernihivska-oblast";
+  if (snap.Region.empty() && region == kLegacyRegion) {
+    decodeInto(snap, restore("queue-" + std::string(group) + ".json"));
+    snap.Region = kLegacyRegion;
+  }
+  if (snap.Region != region || snap.Queue != group || isZero(snap.Saved)) return {};
+  return snap;
+}
+
+namespace {
+constexpr std::chrono::seconds kCalendarTimeout{14};
+constexpr std::size_t kMaxCalendarBody = 1 << 20;
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+error throttled(int status, instant until) {
+  const std::string when = formatRfc3339(until, kyivZone().offsetAt(until), false, false);
+  return error{"HTTP " + std::to_string(status) + ": retry after " + when, errorKind::throttled,
+               until, status};
+}
+
+instant clockNow() {
+  return std::chrono::time_point_cast<instant::duration>(std::chrono::system_clock::now());
+}
+
+template <typename Clock>
+std::expected<snapshot, error> fetchWith(httpClient& client, const cancelHandle& cancel,
+                                         std::string_view region, std::string_view group,
+                                         Clock now) {
+  if (!isRegion(region) || !isQueue(group)) return fail("invalid queue");
+  httpRequest request;
+  request.url = source(region, group) + "/calendar.ics";
+  request.headers = {
+      {"User-Agent", "KestroTray/" + std::string(build::version) + " (iCalendar client)"},
+      {"Accept", "text/calendar"}};
+  request.timeout = kCalendarTimeout;
+  request.followRedirects = true;
+  request.compression = true;
+  request.bodyLimit = kMaxCalendarBody;
+  auto response = client.send(request, cancel);
+  if (!response) return std::unexpected(std::move(response.error()));
+
+  const std::string retryAfter = response->header("Retry-After");
+  if (response->status == 429 || (response->status == 503 && !trimmed(retryAfter).empty())) {
+    return std::unexpected(throttled(response->status, retryAt(retryAfter, now())));
+  }
+  if (response->status != 200) return fail("HTTP " + std::to_string(response->status));
+  if (response->body.size() > kMaxCalendarBody) return fail("calendar read failed");
+  auto slots = parseCalendar(response->body, region, group);
+  if (!slots) return std::unexpected(std::move(slots.error()));
+  snapshot snap{std::string(region), std::string(group), now(), std::move(*slots)};
+  persist(cacheName(region, group), encodeSnapshot(snap));
+  return snap;
+}
+}  // namespace
+
+std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
+                                     std::string_view region, std::string_view group) {
+  return fetchWith(client, cancel, region, group, clockNow);
+}
+
+std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
+                                     std::string_view region, std::string_view group, instant now) {
+  return fetchWith(client, cancel, region, group, [now] { return now; });
+}
+
 }  // namespace kestro

@@ -44,4 +44,35 @@ std::string times(const slot& s);
 // "< 1 min", "59 min", "1 h", "1 h 05 min" in the interface language.
 std::string minutesLabel(int minutes);
 
+// The schedule of one region and group and when it was downloaded. An empty
+// snapshot (Saved zero) means no schedule is known.
+struct snapshot {
+  std::string Region;
+  std::string Queue;
+  instant Saved{};
+  std::vector<slot> Slots;
+  friend bool operator==(const snapshot&, const snapshot&) = default;
+};
+
+// The snapshot file's JSON. Decoding is lenient: missing or unreadable fields
+// stay empty, slots without readable Start and End are left out, and text
+// that is not JSON gives an empty snapshot.
+std::string encodeSnapshot(const snapshot& snap);
+snapshot decodeSnapshot(std::string_view json);
+
+// "queue-<region>-<group>.json"
+std::string cacheName(std::string_view region, std::string_view group);
+// The group's page on the schedule service; the feed is at source + "/calendar.ics".
+std::string source(std::string_view region, std::string_view group);
+// The stored snapshot of a region and group, or an empty one.
+snapshot restoreSnapshot(std::string_view region, std::string_view group);
+
+// Downloads, parses and stores the group's feed. HTTP 429, and 503 with
+// Retry-After, give an errorKind::throttled error carrying the retry time.
+std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
+                                     std::string_view region, std::string_view group);
+// The same with a fixed clock reading (tests).
+std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
+                                     std::string_view region, std::string_view group, instant now);
+
 }  // namespace kestro

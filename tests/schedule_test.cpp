@@ -404,5 +404,252 @@ TEST(Labels, MinutesLabel) {
   appPrefs.Lang = savedLang;
 }
 
+snapshot sampleSnapshot() {
+  return {"kyivska-oblast",
+          "2.1",
+          utc(2025, 3, 1, 8, 5, 30) + 123456700ns,
+          {{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), false, false, true},
+           {utc(2025, 7, 1, 7), utc(2025, 7, 1, 9), true, false, false},
+           {utc(2025, 7, 2, 7), utc(2025, 7, 2, 9), false, true, true}}};
+}
+
+TEST(Snapshot, FileForm) {
+  const snapshot snap = sampleSnapshot();
+  const auto offset = machineOffset(snap.Saved);
+  const std::string saved = formatRfc3339(snap.Saved, offset, offset == 0s, true);
+  EXPECT_NE(saved.find(".1234567"), std::string::npos) << saved;
+  EXPECT_EQ(
+      encodeSnapshot(snap),
+      R"({"Region":"kyivska-oblast","Queue":"2.1","Saved":")" + saved +
+          R"(","Slots":[)"
+          R"({"Start":"2025-03-01T10:00:00+02:00","End":"2025-03-01T10:00:00Z","Possible":false},)"
+          R"({"Start":"2025-07-01T10:00:00+03:00","End":"2025-07-01T12:00:00+03:00","Possible":true},)"
+          R"({"Start":"2025-07-02T07:00:00Z","End":"2025-07-02T09:00:00Z","Possible":false}]})");
+  EXPECT_EQ(decodeSnapshot(encodeSnapshot(snap)), snap);
+
+  const snapshot empty;
+  EXPECT_EQ(decodeSnapshot(encodeSnapshot(empty)).Slots, std::vector<slot>{});
+  EXPECT_NE(encodeSnapshot(empty).find(R"("Slots":[])"), std::string::npos);
+}
+
+TEST(Snapshot, LenientDecoding) {
+  const instant saved = utc(2025, 3, 1, 8);
+  const slot tenToNoon{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), true, false, false};
+  const struct {
+    const char* name;
+    const char* json;
+    snapshot want;
+  } cases[] = {
+      {"not JSON", "{\"Region\":", {}},
+      {"not an object", "[1,2]", {}},
+      {"empty", "", {}},
+      {"keys in any letter case",
+       R"({"region":"kyiv","QUEUE":"3.1","saved":"2025-03-01T10:00:00+02:00","slots":[)"
+       R"({"start":"2025-03-01T10:00:00+02:00","END":"2025-03-01T12:00:00+02:00","possible":true}]})",
+       {"kyiv", "3.1", saved, {tenToNoon}}},
+      {"wrong types stay empty",
+       R"({"Region":5,"Queue":null,"Saved":"yesterday","Slots":{"Start":1}})",
+       {}},
+      {"slots without readable ends are left out",
+       R"({"Queue":"3.1","Slots":[7,{"End":"2025-03-01T12:00:00+02:00"},)"
+       R"({"Start":"2025-03-01T10:00:00+02:00","End":"2025-03-01T12:00:00+02:00","Possible":1},)"
+       R"({"Start":"2025-03-01T10:00:00+02:00","End":"2025-03-01T12:00:00+02:00","Possible":true}]})",
+       {"", "3.1", {}, {{tenToNoon.Start, tenToNoon.End, false}, tenToNoon}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decodeSnapshot(c.json), c.want);
+  }
+}
+
+TEST(Snapshot, Names) {
+  EXPECT_EQ(cacheName("kyivska-oblast", "2.1"), "queue-kyivska-oblast-2.1.json");
+  EXPECT_EQ(source("kyiv", "3.1"),
+            "https://" + std::string(build::scheduleServiceHost) + "/kyiv/3.1");
+}
+
+class settingsFolder {
+ public:
+  settingsFolder() : appData_("AppData", dir_.path().string()) {}
+  void write(const std::string& name, const std::string& bytes) { persist(name, bytes); }
+
+ private:
+  testing::tempDir dir_;
+  testing::scopedEnv appData_;
+};
+
+std::string storedFile(std::string_view region, std::string_view queue, bool withSaved = true) {
+  snapshot snap{std::string(region),
+                std::string(queue),
+                utc(2025, 3, 1, 8),
+                {{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), false}}};
+  auto text = encodeSnapshot(snap);
+  if (!withSaved) {
+    snap.Saved = {};
+    const auto at = text.find(R"("Saved")");
+    const auto end = text.find(',', at);
+    text.erase(at, end - at + 1);
+  }
+  return text;
+}
+
+TEST(Snapshot, Restore) {
+  settingsFolder folder;
+  folder.write("queue-kyivska-oblast-2.1.json", storedFile("kyivska-oblast", "2.1"));
+  folder.write("queue-kyivska-oblast-2.2.json", storedFile("kyivska-oblast", "3.1"));
+  folder.write("queue-kyivska-oblast-4.1.json", storedFile("kyivska-oblast", "4.1", false));
+  folder.write("queue-kyivska-oblast-4.2.json", storedFile("chernihivska-oblast", "4.2"));
+  folder.write("queue-1.2.json", storedFile("", "1.2"));
+  folder.write("queue-1.1.json", storedFile("", "2.2"));
+  folder.write("queue-not-a-region-1.1.json", storedFile("not-a-region", "1.1"));
+
+  const auto restored = restoreSnapshot("kyivska-oblast", "2.1");
+  EXPECT_EQ(restored.Region, "kyivska-oblast");
+  EXPECT_EQ(restored.Saved, utc(2025, 3, 1, 8));
+  EXPECT_EQ(restored.Slots.size(), 1u);
+
+  const auto legacy = restoreSnapshot("chernihivska-oblast", "1.2");
+  EXPECT_EQ(legacy.Region, "chernihivska-oblast");
+  EXPECT_EQ(legacy.Queue, "1.2");
+  EXPECT_EQ(legacy.Slots.size(), 1u);
+
+  const snapshot empty;
+  const struct {
+    const char* region;
+    const char* queue;
+  } emptyCases[] = {
+      {"kyivska-oblast", "2.2"},       // stored Queue differs from the name
+      {"kyivska-oblast", "4.1"},       // Saved missing
+      {"kyivska-oblast", "4.2"},       // stored Region differs
+      {"kyivska-oblast", "1.2"},       // the legacy file is Chernihiv's only
+      {"chernihivska-oblast", "1.1"},  // legacy file of another group
+      {"chernihivska-oblast", "3.1"},  // nothing stored
+      {"not-a-region", "1.1"},        {"kyivska-oblast", "2.1\n"},
+  };
+  for (const auto& c : emptyCases) EXPECT_EQ(restoreSnapshot(c.region, c.queue), empty) << c.queue;
+}
+
+TEST(Snapshot, RestoreWithoutSettingsFolder) {
+  testing::scopedEnv appData("AppData", std::nullopt);
+  EXPECT_EQ(restoreSnapshot("kyivska-oblast", "2.1"), snapshot{});
+}
+
+// A client that answers every request with one canned response.
+class cannedClient : public httpClient {
+ public:
+  std::expected<httpResponse, error> answer;
+  std::vector<httpRequest> requests;
+
+  std::expected<httpResponse, error> send(const httpRequest& request,
+                                          const cancelHandle&) override {
+    requests.push_back(request);
+    return answer;
+  }
+};
+
+httpResponse response(int status, std::string body = {}, httpHeaders headers = {}) {
+  httpResponse r;
+  r.status = status;
+  r.headers = std::move(headers);
+  r.body = std::move(body);
+  return r;
+}
+
+// A valid feed padded to exactly `size` bytes.
+std::string feedOfSize(std::size_t size) {
+  std::string body = calendar(
+      event("kyivska-oblast-2.1-1-off@" + host(), kOff, "20250301T100000", "20250301T120000"));
+  const std::string tail = "END:VCALENDAR\n";
+  body.resize(body.size() - tail.size());
+  while (body.size() + tail.size() < size) {
+    const std::size_t room = size - body.size() - tail.size();
+    const std::size_t line = std::min<std::size_t>(room, 1000);
+    body += line < 2 ? std::string(line, '\n') : "X" + std::string(line - 2, 'p') + "\n";
+  }
+  return body + tail;
+}
+
+TEST(Fetch, Outcomes) {
+  const instant now = utc(2025, 3, 1, 8);
+  const struct {
+    const char* name;
+    std::expected<httpResponse, error> answer;
+    const char* text;  // expected error text, nullptr for success
+    errorKind kind;
+    instant until;
+  } cases[] = {
+      {"feed", response(200, feedOfSize(1 << 20)), nullptr, errorKind::plain, {}},
+      {"feed one byte too long",
+       response(200, feedOfSize((1 << 20) + 1)),
+       "calendar read failed",
+       errorKind::plain,
+       {}},
+      {"not a feed", response(200, "<html>"), "bad calendar", errorKind::plain, {}},
+      {"429 without Retry-After", response(429), "HTTP 429: retry after 2025-03-01T10:02:00+02:00",
+       errorKind::throttled, now + 120s},
+      {"503 with Retry-After", response(503, "", {{"retry-after", " 30 "}}),
+       "HTTP 503: retry after 2025-03-01T10:00:30+02:00", errorKind::throttled, now + 30s},
+      {"503 without Retry-After", response(503), "HTTP 503", errorKind::plain, {}},
+      {"503 with blank Retry-After",
+       response(503, "", {{"Retry-After", "  "}}),
+       "HTTP 503",
+       errorKind::plain,
+       {}},
+      {"404", response(404, "missing"), "HTTP 404", errorKind::plain, {}},
+      {"transport failure",
+       std::unexpected(error{"timed out", errorKind::timeout}),
+       "timed out",
+       errorKind::timeout,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settingsFolder folder;
+    cannedClient client;
+    client.answer = c.answer;
+    const auto got = fetch(client, cancelHandle{}, "kyivska-oblast", "2.1", now);
+    const std::string stored = restore("queue-kyivska-oblast-2.1.json");
+    if (!c.text) {
+      ASSERT_TRUE(got.has_value()) << got.error().text;
+      EXPECT_EQ(got->Saved, now);
+      EXPECT_EQ(got->Slots.size(), 1u);
+      EXPECT_EQ(stored, encodeSnapshot(*got));
+      continue;
+    }
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().text, c.text);
+    EXPECT_EQ(got.error().kind, c.kind);
+    EXPECT_EQ(got.error().until, c.until);
+    if (c.kind == errorKind::throttled) {
+      EXPECT_EQ(got.error().status, c.answer->status);
+    }
+    EXPECT_EQ(stored, "");
+  }
+}
+
+TEST(Fetch, Request) {
+  cannedClient client;
+  client.answer = response(404);
+  (void)fetch(client, cancelHandle{}, "kyivska-oblast", "2.1", utc(2025, 3, 1));
+  ASSERT_EQ(client.requests.size(), 1u);
+  const auto& r = client.requests[0];
+  EXPECT_EQ(r.url, source("kyivska-oblast", "2.1") + "/calendar.ics");
+  EXPECT_EQ(r.headers, (httpHeaders{{"User-Agent", "KestroTray/3.1.0 (iCalendar client)"},
+                                    {"Accept", "text/calendar"}}));
+  EXPECT_EQ(r.timeout, 14s);
+  EXPECT_TRUE(r.followRedirects);
+  EXPECT_TRUE(r.compression);
+  EXPECT_EQ(r.bodyLimit, 1u << 20);
+
+  for (const auto& [region, group] :
+       {std::pair{"kyivska-oblast", "7.1"}, std::pair{"kyivska-oblast", "2.1\n"},
+        std::pair{"atlantis", "2.1"}}) {
+    const auto got = fetch(client, cancelHandle{}, region, group, utc(2025, 3, 1));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().text, "invalid queue");
+  }
+  EXPECT_EQ(client.requests.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kestro
