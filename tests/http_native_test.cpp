@@ -1,122 +1,22 @@
 // The libcurl client against the real stand-in over TLS on loopback.
 
-#include <curl/curl.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "http_curl.hpp"
-#include "test_support.hpp"
-
-extern char** environ;
+#include "standin_fixture.hpp"
 
 namespace kestro {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
+using testing::standinProcess;
 
 constexpr std::size_t kMiB = 1024 * 1024;
-
-fs::path envPath(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? fs::path(value) : fs::path();
-}
-
-// The build tree: from ctest's environment, else two levels above this test
-// program (build/native/tests/kestro_tests).
-fs::path binaryDir() {
-  if (auto dir = envPath("KESTRO_BINARY_DIR"); !dir.empty()) return dir;
-  std::error_code failed;
-  return fs::read_symlink("/proc/self/exe", failed).parent_path().parent_path();
-}
-
-// One kestro-standin process on a free port, stopped with the object. The
-// certificate authority comes from tools/standin/make-test-ca; the machine is
-// expected to trust it (tools/standin/trust-test-ca build/standin-tls).
-class standinProcess {
- public:
-  explicit standinProcess(const std::string& certificate) {
-    const fs::path binary = binaryDir() / "tools/standin/kestro-standin";
-    // Shared with the Windows tests and the demo: build/standin-tls.
-    const fs::path tls = binaryDir().parent_path() / "standin-tls";
-    const fs::path makeCa = envPath("KESTRO_SOURCE_DIR") / "tools/standin/make-test-ca";
-    if (std::system(("'" + makeCa.string() + "' '" + tls.string() + "'").c_str()) != 0) {
-      problem_ = "make-test-ca failed";
-      return;
-    }
-    const fs::path portFile = dir_.path() / "port";
-    std::vector<std::string> args{binary.string(),
-                                  "--port",
-                                  "0",
-                                  "--port-file",
-                                  portFile.string(),
-                                  "--cert",
-                                  (tls / (certificate + ".crt")).string(),
-                                  "--key",
-                                  (tls / (certificate + ".key")).string()};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // Its "listening on" line goes to a file, not into the test's output.
-    const std::string output = (dir_.path() / "stdout").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      pid_ = -1;
-      problem_ = "cannot start " + binary.string();
-      return;
-    }
-    for (auto waited = 0ms; waited < 20s; waited += 20ms) {
-      if (fs::exists(portFile)) {
-        port_ = std::stoi(testing::readFile(portFile));
-        return;
-      }
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        problem_ = "kestro-standin exited at start";
-        return;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    problem_ = "kestro-standin did not report its port";
-  }
-
-  ~standinProcess() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  standinProcess(const standinProcess&) = delete;
-  standinProcess& operator=(const standinProcess&) = delete;
-
-  const std::string& problem() const { return problem_; }
-  int port() const { return port_; }
-  std::string url(std::string_view path) const {
-    return "https://localhost:" + std::to_string(port_) + std::string(path);
-  }
-
- private:
-  testing::tempDir dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-  std::string problem_;
-};
 
 class curlClientTest : public ::testing::Test {
  protected:
@@ -134,22 +34,6 @@ class curlClientTest : public ::testing::Test {
 
   std::expected<httpResponse, error> get(const httpRequest& r) { return client_.send(r, {}); }
   std::expected<httpResponse, error> get(std::string_view path) { return get(request(path)); }
-
-  // Sets a scenario through the control endpoint (the client under test only
-  // speaks GET).
-  static void postScenario(const std::string& json) {
-    CURL* curl = curl_easy_init();
-    ASSERT_NE(curl, nullptr);
-    const std::string url = standin_->url("/_standin/scenario");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json.c_str());
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    ASSERT_EQ(code, CURLE_OK) << curl_easy_strerror(code);
-    ASSERT_EQ(status, 204) << json;
-  }
 
   static inline std::unique_ptr<standinProcess> standin_;
   curlClient client_;
@@ -295,9 +179,9 @@ TEST_F(curlClientTest, CancelFromAnotherThreadStopsAStalledBodyPromptly) {
 }
 
 TEST_F(curlClientTest, ScenarioAppliesToItsPathForItsNumberOfRequests) {
-  postScenario(
+  ASSERT_TRUE(standin_->setScenario(
       R"({"path": "/kharkivska-oblast/2.2/calendar.ics", "status": 503,
-          "headers": {"Retry-After": "30"}, "times": 1})");
+          "headers": {"Retry-After": "30"}, "times": 1})"));
   const auto refused = get("/kharkivska-oblast/2.2/calendar.ics");
   ASSERT_TRUE(refused) << refused.error().text;
   EXPECT_EQ(refused->status, 503);

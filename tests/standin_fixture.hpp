@@ -1,0 +1,52 @@
+#pragma once
+// The loopback HTTPS stand-in for native tests: a kestro-standin process with
+// a certificate of the test authority (build/standin-tls, which the machine
+// is expected to trust; tools/standin/trust-test-ca), and its control calls.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "test_support.hpp"
+
+namespace kestro::testing {
+
+class standinProcess {
+ public:
+  // Starts kestro-standin with `certificate` ("server", or the untrusted
+  // "other") on `port`, or on a free port of its choice when 0. Any failure
+  // is kept in problem().
+  explicit standinProcess(const std::string& certificate, int port = 0);
+  ~standinProcess();
+  standinProcess(const standinProcess&) = delete;
+  standinProcess& operator=(const standinProcess&) = delete;
+
+  // The stand-in on a fixed port: the one already answering there (another
+  // test program's, or scripts/standin's), else a new one of our own.
+  static std::unique_ptr<standinProcess> onPort(int port);
+
+  const std::string& problem() const { return problem_; }
+  int port() const { return port_; }
+  std::string url(std::string_view path) const;
+
+  // Control calls: the next requests of a path get the scenario's answer
+  // (a JSON object with "path", "status", "headers", "body", "bodyBytes",
+  // "delayMs", "stallAfterBytes", "stallMs", "redirect", "gzip", "times"),
+  // until it is cleared.
+  ::testing::AssertionResult setScenario(const std::string& json) const;
+  ::testing::AssertionResult clearScenario(std::string_view path) const;
+
+ private:
+  standinProcess() = default;
+  void start(const std::string& certificate, int port);
+
+  tempDir dir_;
+  pid_t pid_ = -1;  // -1: not ours to stop
+  int port_ = 0;
+  std::string problem_;
+};
+
+}  // namespace kestro::testing
