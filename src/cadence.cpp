@@ -197,4 +197,95 @@ instant retryAt(std::string_view value, instant now) {
   return *at;
 }
 
+instant nextPoll(instant now, instant lastFetchStart, instant throttledUntil, int refreshMinutes,
+                 bool groupKnown) {
+  if (refreshMinutes <= 0 || !groupKnown) return {};
+  const instant base =
+      isZero(lastFetchStart) ? now : lastFetchStart + std::chrono::minutes{refreshMinutes};
+  return throttledUntil > base ? throttledUntil : base;
+}
+
+std::string shortMinutes() {
+  return std::string(tr({" мин", " хв", " min"}));
+}
+
+std::string frequencyLabel(int minutes) {
+  if (minutes == 0) return std::string(tr({"Только вручную", "Лише вручну", "Manual only"}));
+  if (minutes == 1) return std::string(tr({"Каждую минуту", "Щохвилини", "Every minute"}));
+  return std::string(tr({"Каждые ", "Кожні ", "Every "})) + std::to_string(minutes) +
+         shortMinutes();
+}
+
+boundedQueue<result>& scheduleResults() {
+  static boundedQueue<result> queue(32);
+  return queue;
+}
+
+std::optional<std::chrono::milliseconds> pollDelay(const scheduleState& state, instant now,
+                                                   int refreshMinutes, bool groupKnown) {
+  if (state.fetching) return std::nullopt;
+  const instant next =
+      nextPoll(now, state.lastFetchStart, state.throttledUntil, refreshMinutes, groupKnown);
+  if (isZero(next)) return std::nullopt;
+  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
+  return std::clamp(delay, std::chrono::milliseconds{1}, kMaxPollDelay);
+}
+
+onPollAction onPoll(const scheduleState& state, instant now, int refreshMinutes, bool groupKnown) {
+  const instant next =
+      nextPoll(now, state.lastFetchStart, state.throttledUntil, refreshMinutes, groupKnown);
+  if (isZero(next) || state.fetching) return onPollAction::none;
+  return now < next ? onPollAction::rearm : onPollAction::refresh;
+}
+
+std::optional<fetchJob> beginRefresh(scheduleState& state, instant now, std::string_view region,
+                                     std::string_view group) {
+  if (group.empty() || state.fetching || now < state.throttledUntil) return std::nullopt;
+  state.fetching = true;
+  ++state.fetchTicket;
+  state.lastFetchStart = now;
+  state.fetchCancel.emplace();
+  return fetchJob{*state.fetchCancel, std::string(region), std::string(group), state.fetchTicket};
+}
+
+void runFetchJob(httpClient& client, const fetchJob& job, boundedQueue<result>& results) {
+  auto fetched = fetch(client, job.cancel, job.region, job.group);
+  result r{job.ticket, {}, std::nullopt};
+  if (fetched) {
+    r.snap = std::move(*fetched);
+  } else {
+    r.err = std::move(fetched.error());
+  }
+  results.push(std::move(r));
+}
+
+void cancelFetch(scheduleState& state) {
+  if (!state.fetchCancel) return;
+  state.fetchCancel->cancel();
+  state.fetchCancel.reset();
+}
+
+bool acceptResult(scheduleState& state, result r) {
+  if (r.ticket != state.fetchTicket) return false;
+  cancelFetch(state);
+  state.fetching = false;
+  state.fetchFailed = r.err.has_value();
+  if (!r.err) {
+    state.currentSnapshot = std::move(r.snap);
+    state.throttledUntil = {};
+  } else if (r.err->kind == errorKind::throttled) {
+    state.throttledUntil = r.err->until;
+  }
+  return true;
+}
+
+void changeLocation(scheduleState& state, snapshot restored) {
+  ++state.fetchTicket;
+  cancelFetch(state);
+  state.lastFetchStart = restored.Saved;
+  state.currentSnapshot = std::move(restored);
+  state.fetchFailed = false;
+  state.fetching = false;
+}
+
 }  // namespace kestro
