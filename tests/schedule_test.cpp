@@ -269,8 +269,14 @@ TEST(ReadDate, Forms) {
 // The machine's own zone must never leak into Kyiv days and clock texts.
 class farFromKyiv {
  public:
-  farFromKyiv() : tz_("TZ", "America/Los_Angeles") { resetZone(); }
-  ~farFromKyiv() { resetZone(); }
+  farFromKyiv() {
+    tz_.emplace("TZ", "America/Los_Angeles");
+    resetZone();
+  }
+  ~farFromKyiv() {
+    tz_.reset();
+    resetZone();
+  }
 
  private:
   static void resetZone() {
@@ -280,7 +286,7 @@ class farFromKyiv {
     tzset();
 #endif
   }
-  testing::scopedEnv tz_;
+  std::optional<testing::scopedEnv> tz_;
 };
 
 // Kyiv wall clock to an instant, for expectations.
