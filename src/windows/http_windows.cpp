@@ -345,18 +345,34 @@ void work(std::shared_ptr<exchange> shared, std::shared_ptr<internetHandle> sess
   shared->changed.notify_all();
 }
 
+// A proxy only when the usual environment variables name one, as the
+// native client does: HTTPS_PROXY (any letter case on Windows) as host:port,
+// with NO_PROXY's comma-separated hosts bypassing it.
+std::wstring proxyVariable(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  return value ? std::wstring(value) : std::wstring();
+}
+
+HINTERNET openSession() {
+  std::wstring proxy = proxyVariable(L"HTTPS_PROXY");
+  if (proxy.empty()) {
+    return WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                       WINHTTP_NO_PROXY_BYPASS, 0);
+  }
+  for (std::wstring_view scheme : {L"http://", L"https://"}) {
+    if (proxy.starts_with(scheme)) proxy.erase(0, scheme.size());
+  }
+  if (auto slash = proxy.find(L'/'); slash != std::wstring::npos) proxy.resize(slash);
+  std::wstring bypass = proxyVariable(L"NO_PROXY");
+  std::ranges::replace(bypass, L',', L';');
+  return WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                     bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0);
+}
+
 }  // namespace
 
 winhttpClient::winhttpClient() {
-  HINTERNET session = WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-  if (!session) {
-    // Before Windows 8.1 there is no automatic proxy choice; take the
-    // configured default.
-    session = WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                          WINHTTP_NO_PROXY_BYPASS, 0);
-  }
-  if (session) {
+  if (HINTERNET session = openSession()) {
     session_ = std::make_shared<internetHandle>(session);
   } else {
     openError_ = GetLastError();
