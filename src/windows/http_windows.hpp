@@ -1,7 +1,7 @@
 #pragma once
 // The Windows HTTPS client, on WinHTTP. Only https is spoken; certificates
-// are checked against the system's trusted store and the system's proxy
-// settings apply. Redirects are followed (https only) or returned; gzip is
+// are checked against the system's trusted store and a proxy is used only
+// when HTTPS_PROXY names one. Redirects are followed (https only) or returned; gzip is
 // asked for and decoded here when compression is on.
 
 #include <memory>
