@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,8 +14,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace kestro::testing {
 
@@ -88,16 +88,19 @@ standinProcess::standinProcess(const std::string& certificate, int port) {
 
 std::unique_ptr<standinProcess> standinProcess::onPort(int port) {
   std::unique_ptr<standinProcess> out(new standinProcess());
+  // Test programs of every ctest run in this tree queue here, so that none
+  // stops a stand-in another is using or starts a second one beside it.
+  const fs::path lock = kSourceDir / "build" / ("standin-" + std::to_string(port) + ".lock");
+  out->lock_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (out->lock_ < 0 || flock(out->lock_, LOCK_EX) != 0) {
+    out->problem_ = "cannot lock " + lock.string();
+    return out;
+  }
   if (answers(port)) {
     out->port_ = port;
     return out;
   }
   out->start("server", port);
-  // Another test program may have taken the port a moment before us.
-  if (!out->problem_.empty() && out->pid_ <= 0 && answers(port)) {
-    out->problem_.clear();
-    out->port_ = port;
-  }
   return out;
 }
 
@@ -124,13 +127,18 @@ void standinProcess::start(const std::string& certificate, int port) {
   // Its "listening on" line and complaints go to files, not into the test's output.
   const std::string output = (dir_.path() / "stdout").string();
   const std::string errors = (dir_.path() / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls here. The stand-in ends with this test
+    // program even when it crashes, so that no stale one keeps the port.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid_ < 0) {
     pid_ = -1;
     problem_ = "cannot start " + kStandinExe.string();
     return;
@@ -152,10 +160,12 @@ void standinProcess::start(const std::string& certificate, int port) {
 }
 
 standinProcess::~standinProcess() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (lock_ >= 0) close(lock_);
 }
 
 std::string standinProcess::url(std::string_view path) const {

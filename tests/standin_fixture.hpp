@@ -24,8 +24,10 @@ class standinProcess {
   standinProcess(const standinProcess&) = delete;
   standinProcess& operator=(const standinProcess&) = delete;
 
-  // The stand-in on a fixed port: the one already answering there (another
-  // test program's, or scripts/standin's), else a new one of our own.
+  // The stand-in on a fixed port: the one already answering there (started
+  // by scripts/standin or the demo), else a new one of our own. Test programs
+  // that ask for the same port take turns: the call waits for the previous
+  // holder's object to be destroyed.
   static std::unique_ptr<standinProcess> onPort(int port);
 
   const std::string& problem() const { return problem_; }
@@ -45,6 +47,7 @@ class standinProcess {
 
   tempDir dir_;
   pid_t pid_ = -1;  // -1: not ours to stop
+  int lock_ = -1;   // held while a fixed port is in use
   int port_ = 0;
   std::string problem_;
 };
