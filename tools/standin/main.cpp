@@ -326,6 +326,12 @@ int main(int argc, char** argv) {
   // A client that hangs up mid-body must not end the server.
   std::signal(SIGPIPE, SIG_IGN);
   httplib::SSLServer server(settings->cert.c_str(), settings->key.c_str());
+  // cpp-httplib asks for SO_REUSEPORT, which lets a second stand-in share the
+  // fixed port and take half of the connections. Only reuse the address.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   if (!server.is_valid()) {
     std::cerr << "kestro-standin: cannot load the certificate or key\n";
     return 1;
