@@ -5,7 +5,6 @@
 #include <atomic>
 #include <thread>
 
-#include "settings.hpp"
 #include "test_support.hpp"
 
 namespace kestro {
@@ -241,7 +240,6 @@ TEST(BoundedQueue, PushWaitsWhileFullAndTakeNeverWaits) {
 }
 
 TEST(Labels, FrequencyLabel) {
-  const int savedLang = appPrefs.Lang;
   const struct {
     int minutes;
     const char *ru, *uk, *en;
@@ -252,15 +250,11 @@ TEST(Labels, FrequencyLabel) {
       {60, "Каждые 60 мин", "Кожні 60 хв", "Every 60 min"},
   };
   for (const auto& c : cases) {
-    appPrefs.Lang = 0;
-    EXPECT_EQ(frequencyLabel(c.minutes), c.ru);
-    appPrefs.Lang = 1;
-    EXPECT_EQ(frequencyLabel(c.minutes), c.uk);
-    appPrefs.Lang = 2;
-    EXPECT_EQ(frequencyLabel(c.minutes), c.en);
-    EXPECT_EQ(shortMinutes(), " min");
+    EXPECT_TRUE(
+        testing::saysInEachLanguage([&] { return frequencyLabel(c.minutes); }, {c.ru, c.uk, c.en}))
+        << c.minutes;
   }
-  appPrefs.Lang = savedLang;
+  EXPECT_TRUE(testing::saysInEachLanguage(shortMinutes, {" мин", " хв", " min"}));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "build_config.hpp"
 #include "kyiv_zone.hpp"
-#include "settings.hpp"
 #include "storage.hpp"
 #include "test_support.hpp"
 
@@ -384,7 +383,6 @@ TEST(KyivDays, DayAndOrder) {
 }
 
 TEST(Labels, MinutesLabel) {
-  const int savedLang = appPrefs.Lang;
   const struct {
     int minutes;
     const char *ru, *uk, *en;
@@ -400,14 +398,10 @@ TEST(Labels, MinutesLabel) {
       {1440, "24 ч", "24 год", "24 h"},
   };
   for (const auto& c : cases) {
-    appPrefs.Lang = 0;
-    EXPECT_EQ(minutesLabel(c.minutes), c.ru);
-    appPrefs.Lang = 1;
-    EXPECT_EQ(minutesLabel(c.minutes), c.uk);
-    appPrefs.Lang = 2;
-    EXPECT_EQ(minutesLabel(c.minutes), c.en);
+    EXPECT_TRUE(
+        testing::saysInEachLanguage([&] { return minutesLabel(c.minutes); }, {c.ru, c.uk, c.en}))
+        << c.minutes;
   }
-  appPrefs.Lang = savedLang;
 }
 
 snapshot sampleSnapshot() {

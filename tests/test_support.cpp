@@ -5,6 +5,8 @@
 #include <iterator>
 #include <random>
 
+#include "settings.hpp"
+
 namespace kestro::testing {
 
 namespace {
@@ -55,6 +57,24 @@ std::string readFile(const std::filesystem::path& path) {
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+::testing::AssertionResult saysInEachLanguage(const std::function<std::string()>& label,
+                                              const languageTexts& expected) {
+  const int saved = appPrefs.Lang;
+  const std::string_view texts[] = {expected.ru, expected.uk, expected.en};
+  std::string wrong;
+  for (int lang = 0; lang < 3; ++lang) {
+    appPrefs.Lang = lang;
+    const std::string got = label();
+    if (got != texts[lang]) {
+      wrong += "\n  Lang " + std::to_string(lang) + ": \"" + got + "\", expected \"" +
+               std::string(texts[lang]) + "\"";
+    }
+  }
+  appPrefs.Lang = saved;
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong;
 }
 
 }  // namespace kestro::testing

@@ -1,10 +1,15 @@
 #pragma once
 // Small helpers shared by the tests: a temporary folder that removes itself,
-// a scoped environment variable and whole-file reads and writes.
+// a scoped environment variable, whole-file reads and writes, and a check of
+// an interface text in every language.
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestro::testing {
 
@@ -35,5 +40,13 @@ class scopedEnv {
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+struct languageTexts {
+  std::string_view ru, uk, en;
+};
+// Whether `label` gives each text with appPrefs.Lang set to its language
+// (0, 1, 2). appPrefs.Lang is put back afterwards.
+::testing::AssertionResult saysInEachLanguage(const std::function<std::string()>& label,
+                                              const languageTexts& expected);
 
 }  // namespace kestro::testing
