@@ -267,14 +267,9 @@ TEST(SettlementTable, RowsAndLookups) {
   EXPECT_FALSE(isRegion("ladan"));
   EXPECT_FALSE(isRegion(""));
 
-  const settlement& kryvyi = city("kryvyi");
-  int saved = appPrefs.Lang;
-  const std::string_view names[] = {"Кривой Рог (ДТЭК)", "Кривий Ріг (ДТЕК)", "Kryvyi Rih (DTEK)"};
-  for (int lang = 0; lang < 3; ++lang) {
-    appPrefs.Lang = lang;
-    EXPECT_EQ(name(kryvyi), names[lang]);
-  }
-  appPrefs.Lang = saved;
+  EXPECT_TRUE(
+      testing::saysInEachLanguage([] { return std::string(name(city("kryvyi"))); },
+                                  {"Кривой Рог (ДТЭК)", "Кривий Ріг (ДТЕК)", "Kryvyi Rih (DTEK)"}));
   EXPECT_EQ(tr({"ru", "uk", "en"}, 7), "ru");
 }
 
