@@ -179,7 +179,7 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
 
-  appPrefs = readPrefs(restore("settings-v2.json"), restore("queue.txt"));
+  appPrefs = readPrefs(restore(kSettingsFile), restore(kLegacyQueueFile));
   currentQueue = currentQueueFor(appPrefs);
   // The incident cache is restored here once incidents arrive.
   schedule.currentSnapshot = restoreSnapshot(city(appPrefs.City).region, currentQueue);
@@ -190,10 +190,10 @@ int run(const std::vector<std::string>& args) {
   brandIcon = nativeIcon(101, 64);
   int smallIcon = GetSystemMetrics(SM_CXSMICON);
   if (smallIcon < 16 || smallIcon > 96) smallIcon = 16;
-  for (int i = 0; i < 4; ++i) {
-    trayIcons[static_cast<std::size_t>(i)] = nativeIcon(102 + i, smallIcon);
-    if (!trayIcons[static_cast<std::size_t>(i)])
-      trayIcons[static_cast<std::size_t>(i)] = nativeIcon(101, smallIcon);
+  int resource = 102;
+  for (HICON& icon : trayIcons) {
+    icon = nativeIcon(resource++, smallIcon);
+    if (!icon) icon = nativeIcon(101, smallIcon);
   }
 
   if (!registerWindowClass()) return 0;
@@ -201,9 +201,10 @@ int run(const std::vector<std::string>& args) {
       CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass, kWindowTitle, WS_POPUP, 0, 0,
                       kDesignWidth, kDesignHeight, nullptr, nullptr, moduleHandle, nullptr);
   if (!mainWindow) return 0;
-  // Client size and rounded shape, then the clean-up after an update and the
-  // renewal of the sign-in entry (unless started at sign-in) go here.
+  // The client size and the rounded shape are set here once geometry arrives.
   taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+  // The clean-up after an update and the renewal of the sign-in entry (unless
+  // started at sign-in) run here once the updater and sign-in startup arrive.
   if (launch.hidden) pendingShowTicks = 3;
   // The record of reminders shown is restored here once reminders arrive.
   // The first automatic download is timed from the age of the cached schedule.
