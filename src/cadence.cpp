@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "settings.hpp"
+#include "text.hpp"
 
 namespace kestro {
 
@@ -13,20 +14,6 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds kDefaultRetry = 120s;
 constexpr std::chrono::milliseconds kMaxPollDelay = 1h;
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // A left-to-right reader of the fixed HTTP date layouts.
 class dateReader {
@@ -59,8 +46,7 @@ class dateReader {
     for (std::size_t i = 0; i < N; ++i) {
       const auto candidate = names[i];
       if (text_.size() < candidate.size()) continue;
-      if (std::ranges::equal(text_.substr(0, candidate.size()), candidate,
-                             [](char a, char b) { return lower(a) == lower(b); })) {
+      if (equalsIgnoringAsciiCase(text_.substr(0, candidate.size()), candidate)) {
         text_.remove_prefix(candidate.size());
         index = static_cast<int>(i);
         return true;
@@ -175,7 +161,7 @@ std::vector<int> cleanAlertLeads(const std::vector<int>& leads) {
 }
 
 instant retryAt(std::string_view value, instant now) {
-  const auto text = trim(value);
+  const auto text = trimAsciiSpace(value);
   std::optional<instant> at;
   if (!text.empty() && text.size() <= 10 &&
       std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {

@@ -1,22 +1,25 @@
 #include "http.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "text.hpp"
 
 namespace kestro {
 
-namespace {
-bool sameLetters(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-}  // namespace
-
 std::string httpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (sameLetters(key, name)) return value;
+    if (equalsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
+}
+
+void addHeaderLine(httpHeaders& headers, std::string_view line) {
+  if ((line.starts_with(' ') || line.starts_with('\t')) && !headers.empty()) {
+    // Obsolete line folding continues the previous header's value.
+    const auto more = trimAsciiSpace(line);
+    if (!more.empty()) headers.back().second.append(" ").append(more);
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    headers.emplace_back(trimAsciiSpace(line.substr(0, colon)),
+                         trimAsciiSpace(line.substr(colon + 1)));
+  }
 }
 
 void cancelHandle::cancel() const {

@@ -20,6 +20,10 @@ namespace kestro {
 
 using httpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// Adds one header line of a response ("Name: value", or a folded
+// continuation of the previous value); other lines are ignored.
+void addHeaderLine(httpHeaders& headers, std::string_view line);
+
 struct httpRequest {
   std::string url;  // absolute https:// address
   httpHeaders headers;

@@ -94,13 +94,6 @@ struct transfer {
   bool truncated = false;
 };
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n";
-  const auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& headers = static_cast<transfer*>(user)->response.headers;
   const std::string_view line(data, size * count);
@@ -108,12 +101,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     // Each response of a redirect chain, and a proxy's reply to CONNECT,
     // starts afresh: only the final response's headers are kept.
     headers.clear();
-  } else if ((line.starts_with(' ') || line.starts_with('\t')) && !headers.empty()) {
-    // Obsolete line folding continues the previous header's value.
-    const auto more = trim(line);
-    if (!more.empty()) headers.back().second.append(" ").append(more);
-  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  } else {
+    addHeaderLine(headers, line);
   }
   return size * count;
 }

@@ -9,6 +9,7 @@
 #include "kyiv_zone.hpp"
 #include "settings.hpp"
 #include "storage.hpp"
+#include "text.hpp"
 
 namespace kestro {
 
@@ -312,18 +313,11 @@ std::string writeTime(instant t, std::chrono::seconds offset, bool utc) {
   return formatRfc3339(t, offset, utc || offset == std::chrono::seconds::zero(), true);
 }
 
-bool sameKey(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 // Keys match without regard to ASCII letter case; the last matching key wins.
 const json* member(const json& object, std::string_view key) {
   const json* found = nullptr;
   for (const auto& [name, value] : object.items()) {
-    if (sameKey(name, key)) found = &value;
+    if (equalsIgnoringAsciiCase(name, key)) found = &value;
   }
   return found;
 }
@@ -415,13 +409,6 @@ namespace {
 constexpr std::chrono::seconds kCalendarTimeout{14};
 constexpr std::size_t kMaxCalendarBody = 1 << 20;
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 error throttled(int status, instant until) {
   const std::string when = formatRfc3339(until, kyivZone().offsetAt(until), false, false);
   return error{"HTTP " + std::to_string(status) + ": retry after " + when, errorKind::throttled,
@@ -450,7 +437,7 @@ std::expected<snapshot, error> fetchWith(httpClient& client, const cancelHandle&
   if (!response) return std::unexpected(std::move(response.error()));
 
   const std::string retryAfter = response->header("Retry-After");
-  if (response->status == 429 || (response->status == 503 && !trimmed(retryAfter).empty())) {
+  if (response->status == 429 || (response->status == 503 && !trimAsciiSpace(retryAfter).empty())) {
     return std::unexpected(throttled(response->status, retryAt(retryAfter, now())));
   }
   if (response->status != 200) return fail("HTTP " + std::to_string(response->status));

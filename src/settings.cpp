@@ -8,6 +8,7 @@
 #include "cadence.hpp"
 #include "locations.hpp"
 #include "storage.hpp"
+#include "text.hpp"
 
 namespace kestro {
 
@@ -85,12 +86,6 @@ constexpr std::array<std::string_view, 12> kThemeKeys = {"dark",  "light", "syst
 template <std::size_t N>
 bool oneOf(std::int64_t value, const std::array<std::int64_t, N>& accepted) {
   return std::ranges::find(accepted, value) != accepted.end();
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Length of the Unicode white-space character at the start of text, 0 if none.

@@ -18,6 +18,8 @@
 extern char** environ;
 #endif
 
+#include "text.hpp"
+
 namespace kestro {
 
 namespace fs = std::filesystem;
@@ -30,17 +32,6 @@ bool bareName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
-
-#ifndef _WIN32
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-#endif
 
 // A random part for temporary names, unique within the process even when
 // two threads write at the same moment.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "text.hpp"
 #include "wide_windows.hpp"
 
 namespace kestro {
@@ -102,18 +103,6 @@ error transportError(const char* call) {
   return error{.text = describe(call, code)};
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view space = " \t";
-  const auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 httpHeaders parseHeaders(std::string_view raw) {
   httpHeaders out;
   bool statusLine = true;
@@ -123,10 +112,8 @@ httpHeaders parseHeaders(std::string_view raw) {
     raw = end == std::string_view::npos ? std::string_view{} : raw.substr(end + 2);
     if (statusLine) {
       statusLine = false;
-    } else if ((line.starts_with(' ') || line.starts_with('\t')) && !out.empty()) {
-      if (const auto more = trim(line); !more.empty()) out.back().second.append(" ").append(more);
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-      out.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    } else {
+      addHeaderLine(out, line);
     }
   }
   return out;
@@ -236,7 +223,7 @@ std::expected<httpResponse, error> perform(exchange& shared, HINTERNET session,
 
   bool askedEncoding = false;
   for (const auto& [name, value] : request.headers) {
-    askedEncoding = askedEncoding || lower(name) == "accept-encoding";
+    askedEncoding = askedEncoding || equalsIgnoringAsciiCase(name, "Accept-Encoding");
     const std::wstring line = wide(name) + L": " + wide(value);
     if (!onRequest(shared, [&line](HINTERNET h) {
           return WinHttpAddRequestHeaders(h, line.c_str(), static_cast<DWORD>(-1),
@@ -300,10 +287,12 @@ std::expected<httpResponse, error> perform(exchange& shared, HINTERNET session,
     return std::unexpected(error{.text = "redirect not followed: " + response.header("Location")});
   }
 
-  const std::string encoding = lower(std::string(trim(response.header("Content-Encoding"))));
+  const std::string encodingHeader = response.header("Content-Encoding");
+  const auto encoding = trimAsciiSpace(encodingHeader);
   std::optional<inflater> decoder;
   if (request.compression &&
-      (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
+      (equalsIgnoringAsciiCase(encoding, "gzip") || equalsIgnoringAsciiCase(encoding, "x-gzip") ||
+       equalsIgnoringAsciiCase(encoding, "deflate"))) {
     decoder.emplace();
   }
   const std::size_t keep =
