@@ -8,13 +8,12 @@
 
 #include "build_config.hpp"
 #include "schedule.hpp"
+#include "text.hpp"
 
 namespace {
 
 std::string hostName() {
-  std::string host(kestro::build::scheduleServiceHost);
-  if (auto colon = host.rfind(':'); colon != std::string::npos) host.resize(colon);
-  return host;
+  return std::string(kestro::hostWithoutPort(kestro::build::scheduleServiceHost));
 }
 
 // RFC 5545 folding: lines of at most 75 octets, continued after CR LF and a space.

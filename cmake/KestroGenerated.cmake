@@ -1,7 +1,9 @@
 # Files generated at configure time: the build settings, the Europe/Kyiv rules
 # and, for development builds, a throw-away release signing key.
 
-set(KESTRO_VERSION "3.1.0" CACHE STRING "program version constant")
+# The one version source is project() in the top CMakeLists.txt; the built-in
+# rollback package builds the same sources with an older value.
+set(KESTRO_VERSION "${PROJECT_VERSION}" CACHE STRING "program version constant")
 set(KESTRO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${KESTRO_GENERATED_DIR}")
 
@@ -31,7 +33,7 @@ if(NOT key_length EQUAL 64 OR NOT KESTRO_PUBLIC_KEY_HEX MATCHES "^[0-9a-f]+$")
   message(FATAL_ERROR "the release public key must be 64 hexadecimal digits")
 endif()
 
-configure_file("${CMAKE_SOURCE_DIR}/src/build_config.cpp.in"
+configure_file("${CMAKE_SOURCE_DIR}/src/base/build_config.cpp.in"
                "${KESTRO_GENERATED_DIR}/build_config.cpp" @ONLY)
 
 # The Kyiv rules travel inside the program: the TZif file of the build

@@ -1,7 +1,8 @@
 #include "launch.hpp"
 
 #include <limits>
-#include <optional>
+
+#include "text.hpp"
 
 namespace kestro {
 
@@ -9,25 +10,6 @@ namespace {
 
 bool validMode(std::string_view mode) {
   return mode == "tray" || mode == "show";
-}
-
-// A decimal integer with an optional sign, as the worker writes process ids.
-std::optional<std::int64_t> readDecimal(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::uint64_t magnitude = 0;
-  constexpr auto kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-    if (magnitude > kLimit) return std::nullopt;
-  }
-  if (!negative && magnitude == kLimit) return std::nullopt;
-  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace
@@ -44,7 +26,7 @@ cleanupArgs updateCleanupArgs(processArgs args) {
       !validMode(args[4])) {
     return {};
   }
-  auto pid = readDecimal(args[3]);
+  auto pid = readDecimal<std::int64_t>(args[3], sign::allowed);
   // Windows process ids are 32-bit; a larger number would name another process.
   if (!pid || *pid <= 0 || *pid > std::numeric_limits<std::uint32_t>::max()) return {};
   return {true, args[2], static_cast<std::uint32_t>(*pid), args[4]};
@@ -61,7 +43,7 @@ bool isUpdateWorker(processArgs args) {
 
 workerArgs updateWorkerArgs(processArgs args) {
   if (!isUpdateWorker(args) || args.size() != 5 || !validMode(args[4])) return {};
-  auto pid = readDecimal(args[2]);
+  auto pid = readDecimal<std::int64_t>(args[2], sign::allowed);
   if (!pid) return {};
   return {true, args[1] == kRollbackWorkerSwitch, *pid, args[3], args[4]};
 }

@@ -2,20 +2,18 @@
 
 #include <array>
 
+#include "text.hpp"
+
 namespace kestro {
 
 namespace {
 
 bool readPart(std::string_view text, std::uint32_t* value) {
   // The label must be the number's own decimal form: no sign, no padding.
-  if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return false;
-  std::uint64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (number > UINT32_MAX) return false;
-  *value = static_cast<std::uint32_t>(number);
+  if (text.size() > 1 && text[0] == '0') return false;
+  const auto number = readDecimal<std::uint32_t>(text);
+  if (!number) return false;
+  *value = *number;
   return true;
 }
 

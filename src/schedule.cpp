@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "build_config.hpp"
-#include "cadence.hpp"
+#include "json.hpp"
 #include "kyiv_zone.hpp"
 #include "settings.hpp"
 #include "storage.hpp"
@@ -20,56 +20,42 @@ using namespace std::chrono_literals;
 // A physical line, its line end included, must fit into 64 KiB.
 constexpr std::size_t kMaxLine = 65536;
 constexpr std::chrono::hours kMaxOutage{48};
-// Whole years inside the range of `instant` (1677-09-21 to 2262-04-11).
-constexpr int kFirstYear = 1678;
-constexpr int kLastYear = 2261;
-
-// The UID domain is the service's host name, without the port test builds add.
-std::string_view hostName(std::string_view host) {
-  const auto colon = host.rfind(':');
-  if (colon == std::string_view::npos || colon + 1 == host.size()) return host;
-  const auto port = host.substr(colon + 1);
-  if (!std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; })) return host;
-  const auto name = host.substr(0, colon);
-  // A bare IPv6 address has colons of its own and no port.
-  if (name.find(':') != std::string_view::npos && !name.ends_with(']')) return host;
-  return name;
-}
-
-bool readDigits(std::string_view text, int& out) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  out = value;
-  return true;
-}
 
 struct stamp {
-  instant at{};
+  instant at = kNoTime;
   bool utc = false;
 };
 
 // YYYYMMDDTHHMMSS with an optional trailing Z.
-stamp readStamp(std::string_view value) {
+std::optional<stamp> readStamp(std::string_view value) {
   const bool utc = value.ends_with('Z');
   if (utc) value.remove_suffix(1);
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  if (value.size() != 15 || value[8] != 'T' || !readDigits(value.substr(0, 4), y) ||
-      !readDigits(value.substr(4, 2), mo) || !readDigits(value.substr(6, 2), d) ||
-      !readDigits(value.substr(9, 2), h) || !readDigits(value.substr(11, 2), mi) ||
-      !readDigits(value.substr(13, 2), s)) {
-    return {};
+  if (value.size() != 15 || value[8] != 'T') return std::nullopt;
+  const auto y = readDecimal<int>(value.substr(0, 4));
+  const auto mo = readDecimal<unsigned>(value.substr(4, 2));
+  const auto d = readDecimal<unsigned>(value.substr(6, 2));
+  const auto h = readDecimal<int>(value.substr(9, 2));
+  const auto mi = readDecimal<int>(value.substr(11, 2));
+  const auto s = readDecimal<int>(value.substr(13, 2));
+  if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{*y}, std::chrono::month{*mo},
+                                         std::chrono::day{*d}};
+  if (!date.ok() || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
+  const auto clock = std::chrono::hours{*h} + std::chrono::minutes{*mi} + std::chrono::seconds{*s};
+  if (utc) {
+    // Years past what an instant holds are as unreadable as a bad month.
+    const auto at = toInstant(std::chrono::sys_days{date} + clock);
+    if (!at) return std::nullopt;
+    return stamp{*at, true};
   }
-  const std::chrono::year_month_day date{std::chrono::year{y},
-                                         std::chrono::month{static_cast<unsigned>(mo)},
-                                         std::chrono::day{static_cast<unsigned>(d)}};
-  // Years past what an instant holds are as unreadable as a bad month.
-  if (!date.ok() || y < kFirstYear || y > kLastYear || h > 23 || mi > 59 || s > 59) return {};
-  const auto clock = std::chrono::hours{h} + std::chrono::minutes{mi} + std::chrono::seconds{s};
-  if (utc) return {std::chrono::sys_days{date} + clock, true};
-  return {kyivZone().fromLocal(localTime{std::chrono::local_days{date} + clock}), false};
+  const auto local = std::chrono::local_days{date} + clock;
+  const instant at = kyivZone().fromLocal(localTime{local});
+  // fromLocal holds far dates at the ends of the range; such a date is unreadable.
+  if (at == kEarliest || at == kLatest ||
+      !toInstant(std::chrono::sys_seconds{local.time_since_epoch()})) {
+    return std::nullopt;
+  }
+  return stamp{at, false};
 }
 
 // end - start for end > start, without overflow for instants centuries apart.
@@ -97,8 +83,8 @@ class eventReader {
       inside_ = true;
       uid_.clear();
       summary_.clear();
-      start_ = {};
-      end_ = {};
+      start_.reset();
+      end_.reset();
       return;
     }
     if (text == "END:VEVENT") {
@@ -149,10 +135,10 @@ class eventReader {
       return;
     }
     if (!uid.starts_with(prefix_)) return;
-    if (isZero(start_.at) || end_.at <= start_.at || span(start_.at, end_.at) > kMaxOutage) {
+    if (!start_ || !end_ || end_->at <= start_->at || span(start_->at, end_->at) > kMaxOutage) {
       return stop("bad outage interval");
     }
-    slots_.push_back({start_.at, end_.at, possible, start_.utc, end_.utc});
+    slots_.push_back({start_->at, end_->at, possible, start_->utc, end_->utc});
   }
 
   const std::string prefix_;
@@ -162,8 +148,8 @@ class eventReader {
   std::optional<std::string_view> failed_;
   std::string uid_;
   std::string summary_;
-  stamp start_;
-  stamp end_;
+  std::optional<stamp> start_;
+  std::optional<stamp> end_;
   std::vector<slot> slots_;
 };
 
@@ -190,13 +176,14 @@ std::vector<slot> mergeSlots(std::vector<slot> slots) {
 }  // namespace
 
 instant readDate(std::string_view value) {
-  return readStamp(value).at;
+  const auto read = readStamp(value);
+  return read ? read->at : kNoTime;
 }
 
 std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
                                                       std::string_view region,
                                                       std::string_view queue) {
-  eventReader events(region, queue, hostName(build::scheduleServiceHost));
+  eventReader events(region, queue, hostWithoutPort(build::scheduleServiceHost));
 
   // Logical lines are views into the body unless folded; folded ones are
   // joined in one reused buffer.
@@ -294,38 +281,21 @@ std::string times(const slot& s) {
   return clockText(s.Start) + " — " + end;
 }
 
-std::string minutesLabel(int minutes) {
+std::string minutesLabel(int minutes, int lang) {
   static constexpr triple kMinutes{"мин", "хв", "min"};
   static constexpr triple kHours{"ч", "год", "h"};
-  const std::string minuteUnit(tr(kMinutes));
+  const std::string minuteUnit(tr(kMinutes, lang));
   if (minutes < 1) return "< 1 " + minuteUnit;
   if (minutes < 60) return std::to_string(minutes) + " " + minuteUnit;
-  const std::string hours = std::to_string(minutes / 60) + " " + std::string(tr(kHours));
+  const std::string hours = std::to_string(minutes / 60) + " " + std::string(tr(kHours, lang));
   const int rest = minutes % 60;
   if (rest == 0) return hours;
   return hours + " " + (rest < 10 ? "0" : "") + std::to_string(rest) + " " + minuteUnit;
 }
 
 namespace {
-using json = nlohmann::ordered_json;
-
 std::string writeTime(instant t, std::chrono::seconds offset, bool utc) {
   return formatRfc3339(t, offset, utc || offset == std::chrono::seconds::zero(), true);
-}
-
-// Keys match without regard to ASCII letter case; the last matching key wins.
-const json* member(const json& object, std::string_view key) {
-  const json* found = nullptr;
-  for (const auto& [name, value] : object.items()) {
-    if (equalsIgnoringAsciiCase(name, key)) found = &value;
-  }
-  return found;
-}
-
-std::optional<parsedTime> timeMember(const json& object, std::string_view key) {
-  const json* value = member(object, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return parseRfc3339(value->get_ref<const std::string&>());
 }
 }  // namespace
 
@@ -343,21 +313,17 @@ std::string encodeSnapshot(const snapshot& snap) {
   out["Queue"] = snap.Queue;
   out["Saved"] = writeTime(snap.Saved, machineOffset(snap.Saved), false);
   out["Slots"] = std::move(slots);
-  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+  return writeJson(out);
 }
 
 namespace {
 // Lays the fields that the text has, and can be read, over `snap`; a text that
 // is not a JSON object changes nothing.
 void decodeInto(snapshot& snap, std::string_view text) {
-  const json doc = json::parse(text.begin(), text.end(), nullptr, false);
+  const json doc = parseJson(text);
   if (!doc.is_object()) return;
-  if (const json* region = member(doc, "Region"); region && region->is_string()) {
-    snap.Region = region->get<std::string>();
-  }
-  if (const json* queue = member(doc, "Queue"); queue && queue->is_string()) {
-    snap.Queue = queue->get<std::string>();
-  }
+  if (auto region = textMember(doc, "Region")) snap.Region = std::move(*region);
+  if (auto queue = textMember(doc, "Queue")) snap.Queue = std::move(*queue);
   if (auto saved = timeMember(doc, "Saved")) snap.Saved = saved->at;
   const json* slots = member(doc, "Slots");
   if (!slots || !(slots->is_array() || slots->is_null())) return;
@@ -415,10 +381,6 @@ error throttled(int status, instant until) {
                until, status};
 }
 
-instant clockNow() {
-  return std::chrono::time_point_cast<instant::duration>(std::chrono::system_clock::now());
-}
-
 template <typename Clock>
 std::expected<snapshot, error> fetchWith(httpClient& client, const cancelHandle& cancel,
                                          std::string_view region, std::string_view group,
@@ -433,6 +395,8 @@ std::expected<snapshot, error> fetchWith(httpClient& client, const cancelHandle&
   request.followRedirects = true;
   request.compression = true;
   request.bodyLimit = kMaxCalendarBody;
+  // A refusal is judged by its status and headers alone.
+  request.wantBody = [](int status) { return status == 200; };
   auto response = client.send(request, cancel);
   if (!response) return std::unexpected(std::move(response.error()));
 

@@ -16,8 +16,8 @@ namespace kestro {
 // whether the instant was read from a "Z" value or a Kyiv wall-clock value,
 // so that the snapshot file writes it back in the same form.
 struct slot {
-  instant Start{};
-  instant End{};
+  instant Start = kNoTime;
+  instant End = kNoTime;
   bool Possible = false;
   bool StartUtc = false;
   bool EndUtc = false;
@@ -27,12 +27,12 @@ struct slot {
 // The slots of `queue` in `region` from an iCalendar feed: ordered by Start,
 // slots of one kind merged where they overlap or touch. Any failure returns
 // no slots at all.
-std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
-                                                      std::string_view region,
-                                                      std::string_view queue);
+[[nodiscard]] std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
+                                                                    std::string_view region,
+                                                                    std::string_view queue);
 
 // An iCalendar basic-form date-time: UTC with a trailing "Z", else Kyiv wall
-// clock. The zero instant when the value does not have that form.
+// clock. kNoTime when the value does not have that form.
 instant readDate(std::string_view value);
 
 // Kyiv midnight at the start of the Kyiv day containing t.
@@ -41,15 +41,15 @@ instant day(instant t);
 std::vector<slot> slotsFor(instant t, const std::vector<slot>& slots);
 // "HH:MM — HH:MM" in Kyiv time; an end at the next midnight reads "24:00".
 std::string times(const slot& s);
-// "< 1 min", "59 min", "1 h", "1 h 05 min" in the interface language.
-std::string minutesLabel(int minutes);
+// "< 1 min", "59 min", "1 h", "1 h 05 min" in language `lang`.
+std::string minutesLabel(int minutes, int lang);
 
 // The schedule of one region and group and when it was downloaded. An empty
 // snapshot (Saved zero) means no schedule is known.
 struct snapshot {
   std::string Region;
   std::string Queue;
-  instant Saved{};
+  instant Saved = kNoTime;
   std::vector<slot> Slots;
   friend bool operator==(const snapshot&, const snapshot&) = default;
 };
@@ -69,10 +69,11 @@ snapshot restoreSnapshot(std::string_view region, std::string_view group);
 
 // Downloads, parses and stores the group's feed. HTTP 429, and 503 with
 // Retry-After, give an errorKind::throttled error carrying the retry time.
-std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
-                                     std::string_view region, std::string_view group);
+[[nodiscard]] std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
+                                                   std::string_view region, std::string_view group);
 // The same with a fixed clock reading (tests).
-std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
-                                     std::string_view region, std::string_view group, instant now);
+[[nodiscard]] std::expected<snapshot, error> fetch(httpClient& client, const cancelHandle& cancel,
+                                                   std::string_view region, std::string_view group,
+                                                   instant now);
 
 }  // namespace kestro

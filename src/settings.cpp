@@ -5,14 +5,11 @@
 #include <optional>
 #include <variant>
 
-#include "cadence.hpp"
-#include "locations.hpp"
+#include "alert_leads.hpp"
+#include "json.hpp"
 #include "storage.hpp"
-#include "text.hpp"
 
 namespace kestro {
-
-prefs appPrefs;
 
 const std::array<settlement, 44> settlementTable = {{
     {"ladan", "chernihivska-oblast", "chernihivska-oblast/ladan", "Ладан", "Ладан", "Ladan"},
@@ -382,73 +379,6 @@ std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
   return scratch;
 }
 
-void appendNumber(std::string& out, std::int64_t number) {
-  out += std::to_string(number);
-}
-
-// JSON string text as the original writer produced it: HTML-sensitive
-// characters and the two JavaScript line separators escaped, invalid UTF-8
-// replaced by U+FFFD.
-void appendString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-      continue;
-    }
-    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    char32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
-    bool valid = length != 0 && i + length <= text.size() && c <= 0xF4;
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid =
-        valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    if (!valid) {
-      out += "\\ufffd";
-      ++i;
-    } else if (code == 0x2028 || code == 0x2029) {
-      out += code == 0x2028 ? "\\u2028" : "\\u2029";
-      i += length;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  out += '"';
-}
-
 }  // namespace
 
 prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
@@ -492,72 +422,28 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
 }
 
 std::string encodePrefs(const prefs& p) {
-  std::string out = "{\"City\":";
-  appendString(out, p.City);
-  out += ",\"Lang\":";
-  appendNumber(out, p.Lang);
-  out += ",\"Theme\":";
-  appendString(out, p.Theme);
-  out += ",\"Queues\":{";
-  bool first = true;
-  for (const auto& [key, group] : p.Queues) {  // std::map: ascending byte order
-    if (!first) out += ',';
-    first = false;
-    appendString(out, key);
-    out += ':';
-    appendString(out, group);
-  }
-  out += "},\"RefreshMinutes\":";
-  appendNumber(out, p.RefreshMinutes);
-  out += ",\"AlertMinutes\":";
-  appendNumber(out, p.AlertMinutes);
+  json out;
+  out["City"] = p.City;
+  out["Lang"] = p.Lang;
+  out["Theme"] = p.Theme;
+  out["Queues"] = json::object();
+  for (const auto& [key, group] : p.Queues) out["Queues"][key] = group;  // ascending byte order
+  out["RefreshMinutes"] = p.RefreshMinutes;
+  out["AlertMinutes"] = p.AlertMinutes;
   // An empty list stays [] here: null would read back as "missing" and bring
   // AlertMinutes back as a lead time.
-  out += ",\"AlertLeads\":[";
-  for (std::size_t i = 0; i < p.AlertLeads.size(); ++i) {
-    if (i > 0) out += ',';
-    appendNumber(out, p.AlertLeads[i]);
+  out["AlertLeads"] = p.AlertLeads;
+  out["Locations"] = nullptr;
+  for (const auto& place : p.Locations) {
+    out["Locations"].push_back(json{{"City", place.City}, {"Queue", place.Queue}});
   }
-  out += "],\"Locations\":";
-  if (p.Locations.empty()) {
-    out += "null";
-  } else {
-    out += '[';
-    for (std::size_t i = 0; i < p.Locations.size(); ++i) {
-      if (i > 0) out += ',';
-      out += "{\"City\":";
-      appendString(out, p.Locations[i].City);
-      out += ",\"Queue\":";
-      appendString(out, p.Locations[i].Queue);
-      out += '}';
-    }
-    out += ']';
-  }
-  out += ",\"ReleasePolicy\":";
-  appendNumber(out, p.ReleasePolicy);
-  out += ",\"LastReleaseNotice\":";
-  appendString(out, p.LastReleaseNotice);
-  out += '}';
-  return out;
+  out["ReleasePolicy"] = p.ReleasePolicy;
+  out["LastReleaseNotice"] = p.LastReleaseNotice;
+  return writeJson(out);
 }
 
-void savePrefs() {
-  persist(kSettingsFile, encodePrefs(appPrefs));
-}
-
-std::string_view tr(const triple& text, int lang) {
-  switch (lang) {
-    case 1:
-      return text.uk;
-    case 2:
-      return text.en;
-    default:
-      return text.ru;
-  }
-}
-
-std::string_view tr(const triple& text) {
-  return tr(text, appPrefs.Lang);
+void savePrefs(const prefs& p) {
+  persist(kSettingsFile, encodePrefs(p));
 }
 
 settlementLookup lookup(std::string_view key) {
@@ -571,8 +457,8 @@ const settlement& city(std::string_view key) {
   return lookup(key).row;
 }
 
-std::string_view name(const settlement& row) {
-  return tr({row.ru, row.uk, row.en});
+std::string_view name(const settlement& row, int lang) {
+  return tr({row.ru, row.uk, row.en}, lang);
 }
 
 bool isRegion(std::string_view text) {
@@ -588,6 +474,21 @@ bool isQueue(std::string_view text) {
 std::string currentQueueFor(const prefs& p) {
   auto found = p.Queues.find(p.City);
   return found == p.Queues.end() ? std::string() : found->second;
+}
+
+bool validLocation(std::string_view city, std::string_view group) {
+  return lookup(city).found && isQueue(group);
+}
+
+std::vector<locationPreset> cleanLocations(const std::vector<locationPreset>& places) {
+  std::vector<locationPreset> kept;
+  for (const auto& place : places) {
+    if (kept.size() == kMaxLocations) break;
+    if (validLocation(place.City, place.Queue) && std::ranges::find(kept, place) == kept.end()) {
+      kept.push_back(place);
+    }
+  }
+  return kept;
 }
 
 }  // namespace kestro

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "online_update.hpp"
+#include "text.hpp"
 
 namespace kestro {
 
@@ -35,9 +36,6 @@ struct prefs {
   friend bool operator==(const prefs&, const prefs&) = default;
 };
 
-// The record in force. Window thread only.
-extern prefs appPrefs;
-
 inline constexpr std::string_view kSettingsFile = "settings-v2.json";
 inline constexpr std::string_view kLegacyQueueFile = "queue.txt";
 
@@ -46,16 +44,8 @@ inline constexpr std::string_view kLegacyQueueFile = "queue.txt";
 prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText);
 // The settings file's bytes: compact JSON, keys in field order.
 std::string encodePrefs(const prefs& p);
-// Writes appPrefs to the settings file; failures are silent.
-void savePrefs();
-
-// One interface text in Russian, Ukrainian and English.
-struct triple {
-  std::string_view ru, uk, en;
-};
-std::string_view tr(const triple& text, int lang);
-// In the language of appPrefs.
-std::string_view tr(const triple& text);
+// Writes the record to the settings file; failures are silent.
+void savePrefs(const prefs& p);
 
 struct settlement {
   std::string_view key;     // City and Queues keys of prefs
@@ -72,8 +62,8 @@ struct settlementLookup {
   bool found;
 };
 settlementLookup lookup(std::string_view key);
-// The row's name in the language of appPrefs.
-std::string_view name(const settlement& row);
+// The row's name in language `lang`.
+std::string_view name(const settlement& row, int lang);
 // True when the text is the region slug of some row.
 bool isRegion(std::string_view text);
 
@@ -85,5 +75,12 @@ bool isQueue(std::string_view text);
 
 // The group that p.Queues holds for p.City, "" when none.
 std::string currentQueueFor(const prefs& p);
+
+// Saved places are part of the record, so their rules live with it.
+inline constexpr std::size_t kMaxLocations = 12;
+// The settlement is in the table and the group is one of the twelve.
+bool validLocation(std::string_view city, std::string_view group);
+// The valid places in input order, each only at its first occurrence, at most 12.
+std::vector<locationPreset> cleanLocations(const std::vector<locationPreset>& places);
 
 }  // namespace kestro

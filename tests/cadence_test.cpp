@@ -13,52 +13,7 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-instant utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
-  return sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
-}
-
-TEST(RetryAt, Forms) {
-  const instant now = utc(2025, 3, 1, 8);
-  const instant fallback = now + 120s;
-  const struct {
-    const char* value;
-    instant want;
-  } cases[] = {
-      {"45", now + 45s},
-      {" \t45 ", now + 45s},
-      {"0045", now + 45s},
-      {"2147483647", now + 2147483647s},
-      {"2147483648", fallback},
-      {"99999999999999999999", fallback},
-      {"0", fallback},
-      {"-5", fallback},
-      {"4.5", fallback},
-      {"", fallback},
-      {"soon", fallback},
-      {"Sat, 01 Mar 2025 09:00:00 GMT", utc(2025, 3, 1, 9)},
-      {" Sat, 01 Mar 2025 09:00:00 GMT\r\n", utc(2025, 3, 1, 9)},
-      {"Sat, 01 Mar 2025 08:00:00 GMT", fallback},  // not after now
-      {"Sat, 01 Mar 2025 07:00:00 GMT", fallback},
-      {"Sat, 01 Mar 2025 09:00:00 CET", fallback},
-      {"Sat, 1 Mar 2025 09:00:00 GMT", fallback},
-      {"Sat, 29 Feb 2025 09:00:00 GMT", fallback},
-      {"Sat, 01 Mar 2025 24:00:00 GMT", fallback},
-      {"Sat, 01 Mar 2025 09:00:00 GMT x", fallback},
-      {"Saturday, 01-Mar-25 09:00:00 GMT", utc(2025, 3, 1, 9)},
-      {"Saturday, 01-Mar-25 09:00:00 UTC", utc(2025, 3, 1, 9)},
-      {"Thursday, 01-Mar-75 09:00:00 GMT", utc(2075, 3, 1, 9)},
-      {"Sunday, 01-Mar-99 09:00:00 GMT", fallback},  // 1999, not 2099
-      {"Sat, 01-Mar-25 09:00:00 GMT", fallback},
-      {"Sat Mar  1 09:00:00 2025", utc(2025, 3, 1, 9)},
-      {"Tue Mar 11 09:00:00 2025", utc(2025, 3, 11, 9)},
-      {"Sat Mar 1 09:00:00 2025", fallback},
-      {"Sat Mar  1 09:00:00 2025 GMT", fallback},
-      // No upper bound; past the range of an instant it saturates.
-      {"Wed, 01 Mar 2062 09:00:00 GMT", utc(2062, 3, 1, 9)},
-      {"Fri, 31 Dec 9999 23:59:59 GMT", instant::max()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(retryAt(c.value, now), c.want) << '"' << c.value << '"';
-}
+using testing::utc;
 
 TEST(NextPoll, Rules) {
   const instant now = utc(2025, 3, 1, 8);
@@ -69,14 +24,21 @@ TEST(NextPoll, Rules) {
     bool groupKnown;
     instant want;
   } cases[] = {
-      {"manual only", now - 1h, {}, 0, true, {}},
-      {"no group", now - 1h, {}, 15, false, {}},
-      {"never fetched", {}, {}, 15, true, now},
-      {"one interval after the last start", now - 5min, {}, 15, true, now + 10min},
-      {"overdue", now - 1h, {}, 15, true, now - 45min},
+      {"manual only", now - 1h, kNoTime, 0, true, kNoTime},
+      {"no group", now - 1h, kNoTime, 15, false, kNoTime},
+      {"never fetched", kNoTime, kNoTime, 15, true, now},
+      {"one interval after the last start", now - 5min, kNoTime, 15, true, now + 10min},
+      {"overdue", now - 1h, kNoTime, 15, true, now - 45min},
       {"retry time later than the interval", now - 5min, now + 3h, 15, true, now + 3h},
       {"retry time earlier than the interval", now - 5min, now + 1min, 15, true, now + 10min},
-      {"retry time without a last start", {}, now + 30s, 15, true, now + 30s},
+      {"retry time without a last start", kNoTime, now + 30s, 15, true, now + 30s},
+      // A snapshot saved before 1970 (or at its first second) is a real time.
+      {"saved before 1970", utc(1960, 1, 1), kNoTime, 15, true, utc(1960, 1, 1, 0, 15)},
+      {"saved at the epoch", utc(1970, 1, 1), kNoTime, 15, true, utc(1970, 1, 1, 0, 15)},
+      // The clock was set back after the last download.
+      {"last start in the future", now + 2h, kNoTime, 15, true, now + 15min},
+      {"last start at the end of time", kLatest, kNoTime, 60, true, now + 1h},
+      {"retry time at the end of time", now - 5min, kLatest, 15, true, kLatest},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(nextPoll(now, c.last, c.until, c.minutes, c.groupKnown), c.want) << c.name;
@@ -202,41 +164,37 @@ class cancelledClient : public httpClient {
 };
 
 TEST(RefreshCycle, TaskSendsExactlyOneResult) {
-  boundedQueue<result> results(2);
-  cancelledClient client;
-  runFetchJob(client, fetchJob{cancelHandle{}, "kyivska-oblast", "3.1", 7}, results);
-  runFetchJob(client, fetchJob{cancelHandle{}, "atlantis", "3.1", 8}, results);
-  auto first = results.tryTake();
-  auto second = results.tryTake();
-  ASSERT_TRUE(first && second);
-  EXPECT_FALSE(results.tryTake().has_value());
-  EXPECT_EQ(first->ticket, 7u);
-  ASSERT_TRUE(first->err.has_value());
-  EXPECT_EQ(first->err->kind, errorKind::cancelled);
-  EXPECT_EQ(second->ticket, 8u);
-  ASSERT_TRUE(second->err.has_value());
-  EXPECT_EQ(second->err->text, "invalid queue");
-  EXPECT_EQ(second->snap, snapshot{});
-}
+  taskRunner<result> tasks(kScheduleResultsCapacity);
+  auto client = std::make_shared<cancelledClient>();
+  std::atomic<int> announced{0};
+  scheduleState state;
+  const instant now = utc(2025, 3, 1, 8);
+  ASSERT_TRUE(
+      startRefresh(state, tasks, client, now, "kyivska-oblast", "3.1", [&] { ++announced; }));
+  EXPECT_TRUE(state.fetching);
+  // While it runs, no second download starts.
+  EXPECT_FALSE(
+      startRefresh(state, tasks, client, now, "kyivska-oblast", "3.1", [&] { ++announced; }));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (announced == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(announced, 1);
+  auto taken = tasks.tryTake();
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(tasks.tryTake());
+  EXPECT_EQ(taken->ticket, state.fetchTicket);
+  ASSERT_TRUE(taken->err.has_value());
+  EXPECT_EQ(taken->err->kind, errorKind::cancelled);
+  EXPECT_TRUE(acceptResult(state, std::move(*taken)));
+  EXPECT_FALSE(state.fetching);
 
-TEST(BoundedQueue, PushWaitsWhileFullAndTakeNeverWaits) {
-  boundedQueue<int> queue(2);
-  EXPECT_FALSE(queue.tryTake().has_value());
-  queue.push(1);
-  queue.push(2);
-  std::atomic<bool> pushed{false};
-  std::thread producer([&] {
-    queue.push(3);
-    pushed = true;
-  });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(pushed);
-  EXPECT_EQ(queue.tryTake(), 1);
-  producer.join();
-  EXPECT_TRUE(pushed);
-  EXPECT_EQ(queue.tryTake(), 2);
-  EXPECT_EQ(queue.tryTake(), 3);
-  EXPECT_FALSE(queue.tryTake().has_value());
+  // A job for a place that is not in the table fails in the task, not before.
+  const auto invalid = runFetchJob(*client, fetchJob{cancelHandle{}, "atlantis", "3.1", 8});
+  EXPECT_EQ(invalid.ticket, 8u);
+  ASSERT_TRUE(invalid.err.has_value());
+  EXPECT_EQ(invalid.err->text, "invalid queue");
+  EXPECT_EQ(invalid.snap, snapshot{});
 }
 
 TEST(Labels, FrequencyLabel) {
@@ -250,8 +208,8 @@ TEST(Labels, FrequencyLabel) {
       {60, "Каждые 60 мин", "Кожні 60 хв", "Every 60 min"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(
-        testing::saysInEachLanguage([&] { return frequencyLabel(c.minutes); }, {c.ru, c.uk, c.en}))
+    EXPECT_TRUE(testing::saysInEachLanguage(
+        [&](int lang) { return frequencyLabel(c.minutes, lang); }, {c.ru, c.uk, c.en}))
         << c.minutes;
   }
   EXPECT_TRUE(testing::saysInEachLanguage(shortMinutes, {" мин", " хв", " min"}));

@@ -99,6 +99,14 @@ TEST(Launch, CleanupValues) {
   EXPECT_EQ(bad.stage, "");
   EXPECT_EQ(bad.pid, 0u);
   EXPECT_EQ(bad.mode, "");
+
+  // Numbers that do not fit must not wrap around to name another process.
+  for (const char* pid : {"18446744073709551617", "4294967297", "9223372036854775808"}) {
+    EXPECT_FALSE(
+        updateCleanupArgs(commandLine({"--kestro-update-clean", ".kestro-update-1", pid, "tray"}))
+            .found)
+        << pid;
+  }
 }
 
 TEST(Launch, StageNames) {
@@ -136,6 +144,10 @@ TEST(Launch, WorkerArguments) {
       // The wait itself refuses ids below 1 with its own message.
       {{"--kestro-update-worker", "0", "KestroTray.exe", "show"}, true, false, 0},
       {{"--kestro-update-worker", "x", "KestroTray.exe", "show"}, false, false, 0},
+      {{"--kestro-update-worker", "18446744073709551617", "KestroTray.exe", "show"},
+       false,
+       false,
+       0},
       {{"--kestro-update-worker", "123", "KestroTray.exe", "Show"}, false, false, 0},
       {{"--kestro-update-worker", "123", "KestroTray.exe"}, false, false, 0},
       {{"--kestro-update-worker", "123", "KestroTray.exe", "show", "x"}, false, false, 0},

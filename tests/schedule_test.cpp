@@ -13,6 +13,7 @@
 #include "kyiv_zone.hpp"
 #include "storage.hpp"
 #include "test_support.hpp"
+#include "text.hpp"
 
 namespace kestro {
 namespace {
@@ -20,14 +21,10 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-instant utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
-  return sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
-}
+using testing::utc;
 
 std::string host() {
-  std::string_view h = build::scheduleServiceHost;
-  if (auto colon = h.rfind(':'); colon != std::string_view::npos) h = h.substr(0, colon);
-  return std::string(h);
+  return std::string(hostWithoutPort(build::scheduleServiceHost));
 }
 
 // A calendar around the given lines, every line ended by `eol`.
@@ -245,48 +242,28 @@ TEST(ReadDate, Forms) {
       {"20250701T100000", utc(2025, 7, 1, 7)},  // summer time, +03:00
       {"20241231T235959Z", utc(2024, 12, 31, 23, 59, 59)},
       {"20240229T120000Z", utc(2024, 2, 29, 12)},
-      {"20250229T120000Z", {}},
-      {"20250301", {}},
-      {"20250301T1000", {}},
-      {"20250301T100000+0200", {}},
-      {"2025-03-01T10:00:00Z", {}},
-      {"20250301t100000Z", {}},
-      {"20250301T240000Z", {}},
-      {"20251301T100000Z", {}},
-      {"2025030 T100000Z", {}},
-      {"20250301T10000aZ", {}},
+      {"20250229T120000Z", kNoTime},
+      {"20250301", kNoTime},
+      {"20250301T1000", kNoTime},
+      {"20250301T100000+0200", kNoTime},
+      {"2025-03-01T10:00:00Z", kNoTime},
+      {"20250301t100000Z", kNoTime},
+      {"20250301T240000Z", kNoTime},
+      {"20251301T100000Z", kNoTime},
+      {"2025030 T100000Z", kNoTime},
+      {"20250301T10000aZ", kNoTime},
       {"22610101T000000Z", utc(2261, 1, 1)},
-      {"22620101T000000Z", {}},  // past the range of an instant
-      {"99991231T235959", {}},
-      {"16771231T000000Z", {}},
-      {"Z", {}},
-      {"", {}},
+      {"22620101T000000Z", utc(2262, 1, 1)},
+      {"22620501T000000Z", kNoTime},  // past the range of an instant
+      {"99991231T235959", kNoTime},
+      {"16770101T000000Z", kNoTime},
+      // The first moment of 1970 is an ordinary time, not "no time".
+      {"19700101T000000Z", utc(1970, 1, 1)},
+      {"Z", kNoTime},
+      {"", kNoTime},
   };
   for (const auto& c : cases) EXPECT_EQ(readDate(c.value), c.want) << c.value;
 }
-
-// The machine's own zone must never leak into Kyiv days and clock texts.
-class farFromKyiv {
- public:
-  farFromKyiv() {
-    tz_.emplace("TZ", "America/Los_Angeles");
-    resetZone();
-  }
-  ~farFromKyiv() {
-    tz_.reset();
-    resetZone();
-  }
-
- private:
-  static void resetZone() {
-#ifdef _WIN32
-    _tzset();
-#else
-    tzset();
-#endif
-  }
-  std::optional<testing::scopedEnv> tz_;
-};
 
 // Kyiv wall clock to an instant, for expectations.
 instant kyiv(int y, unsigned mo, unsigned d, int h = 0, int mi = 0) {
@@ -294,7 +271,7 @@ instant kyiv(int y, unsigned mo, unsigned d, int h = 0, int mi = 0) {
 }
 
 TEST(KyivDays, SlotsForAndTimes) {
-  farFromKyiv zone;
+  testing::farFromKyiv zone;
   struct dayCase {
     const char* name;
     instant when;  // any moment of the day asked for
@@ -366,7 +343,7 @@ TEST(KyivDays, SlotsForAndTimes) {
 }
 
 TEST(KyivDays, DayAndOrder) {
-  farFromKyiv zone;
+  testing::farFromKyiv zone;
   EXPECT_EQ(day(utc(2025, 3, 1, 21, 59)), utc(2025, 2, 28, 22));  // 23:59 in Kyiv
   EXPECT_EQ(day(utc(2025, 3, 1, 22)), utc(2025, 3, 1, 22));
   EXPECT_EQ(day(utc(2025, 7, 1, 20, 59)), utc(2025, 6, 30, 21));
@@ -398,8 +375,8 @@ TEST(Labels, MinutesLabel) {
       {1440, "24 ч", "24 год", "24 h"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(
-        testing::saysInEachLanguage([&] { return minutesLabel(c.minutes); }, {c.ru, c.uk, c.en}))
+    EXPECT_TRUE(testing::saysInEachLanguage([&](int lang) { return minutesLabel(c.minutes, lang); },
+                                            {c.ru, c.uk, c.en}))
         << c.minutes;
   }
 }
@@ -454,7 +431,7 @@ TEST(Snapshot, LenientDecoding) {
        R"({"Queue":"3.1","Slots":[7,{"End":"2025-03-01T12:00:00+02:00"},)"
        R"({"Start":"2025-03-01T10:00:00+02:00","End":"2025-03-01T12:00:00+02:00","Possible":1},)"
        R"({"Start":"2025-03-01T10:00:00+02:00","End":"2025-03-01T12:00:00+02:00","Possible":true}]})",
-       {"", "3.1", {}, {{tenToNoon.Start, tenToNoon.End, false}, tenToNoon}}},
+       {"", "3.1", kNoTime, {{tenToNoon.Start, tenToNoon.End, false}, tenToNoon}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,7 +462,7 @@ std::string storedFile(std::string_view region, std::string_view queue, bool wit
                 {{utc(2025, 3, 1, 8), utc(2025, 3, 1, 10), false}}};
   auto text = encodeSnapshot(snap);
   if (!withSaved) {
-    snap.Saved = {};
+    snap.Saved = kNoTime;
     const auto at = text.find(R"("Saved")");
     const auto end = text.find(',', at);
     text.erase(at, end - at + 1);
@@ -527,6 +504,13 @@ TEST(Snapshot, Restore) {
       {"not-a-region", "1.1"},        {"kyivska-oblast", "2.1\n"},
   };
   for (const auto& c : emptyCases) EXPECT_EQ(restoreSnapshot(c.region, c.queue), empty) << c.queue;
+
+  // Saved before 1970, or at its very first second, is an ordinary time.
+  for (const instant saved : {utc(1969, 7, 20, 20, 17, 40), utc(1970, 1, 1)}) {
+    const snapshot old{"kyivska-oblast", "5.1", saved, {}};
+    folder.write("queue-kyivska-oblast-5.1.json", encodeSnapshot(old));
+    EXPECT_EQ(restoreSnapshot("kyivska-oblast", "5.1"), old);
+  }
 }
 
 TEST(Snapshot, RestoreWithoutSettingsFolder) {
@@ -578,29 +562,20 @@ TEST(Fetch, Outcomes) {
     errorKind kind;
     instant until;
   } cases[] = {
-      {"feed", response(200, feedOfSize(1 << 20)), nullptr, errorKind::plain, {}},
-      {"feed one byte too long",
-       response(200, feedOfSize((1 << 20) + 1)),
-       "calendar read failed",
-       errorKind::plain,
-       {}},
-      {"not a feed", response(200, "<html>"), "bad calendar", errorKind::plain, {}},
+      {"feed", response(200, feedOfSize(1 << 20)), nullptr, errorKind::plain, kNoTime},
+      {"feed one byte too long", response(200, feedOfSize((1 << 20) + 1)), "calendar read failed",
+       errorKind::plain, kNoTime},
+      {"not a feed", response(200, "<html>"), "bad calendar", errorKind::plain, kNoTime},
       {"429 without Retry-After", response(429), "HTTP 429: retry after 2025-03-01T10:02:00+02:00",
        errorKind::throttled, now + 120s},
       {"503 with Retry-After", response(503, "", {{"retry-after", " 30 "}}),
        "HTTP 503: retry after 2025-03-01T10:00:30+02:00", errorKind::throttled, now + 30s},
-      {"503 without Retry-After", response(503), "HTTP 503", errorKind::plain, {}},
-      {"503 with blank Retry-After",
-       response(503, "", {{"Retry-After", "  "}}),
-       "HTTP 503",
-       errorKind::plain,
-       {}},
-      {"404", response(404, "missing"), "HTTP 404", errorKind::plain, {}},
-      {"transport failure",
-       std::unexpected(error{"timed out", errorKind::timeout}),
-       "timed out",
-       errorKind::timeout,
-       {}},
+      {"503 without Retry-After", response(503), "HTTP 503", errorKind::plain, kNoTime},
+      {"503 with blank Retry-After", response(503, "", {{"Retry-After", "  "}}), "HTTP 503",
+       errorKind::plain, kNoTime},
+      {"404", response(404, "missing"), "HTTP 404", errorKind::plain, kNoTime},
+      {"transport failure", std::unexpected(error{"timed out", errorKind::timeout}), "timed out",
+       errorKind::timeout, kNoTime},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -634,7 +609,8 @@ TEST(Fetch, Request) {
   ASSERT_EQ(client.requests.size(), 1u);
   const auto& r = client.requests[0];
   EXPECT_EQ(r.url, source("kyivska-oblast", "2.1") + "/calendar.ics");
-  EXPECT_EQ(r.headers, (httpHeaders{{"User-Agent", "KestroTray/3.1.0 (iCalendar client)"},
+  EXPECT_EQ(r.headers, (httpHeaders{{"User-Agent", "KestroTray/" + std::string(build::version) +
+                                                       " (iCalendar client)"},
                                     {"Accept", "text/calendar"}}));
   EXPECT_EQ(r.timeout, 14s);
   EXPECT_TRUE(r.followRedirects);
@@ -653,3 +629,302 @@ TEST(Fetch, Request) {
 
 }  // namespace
 }  // namespace kestro
+
+#ifdef KESTRO_STANDIN_TESTS
+// Calendar downloads end to end: fetch with the libcurl client against the
+// stand-in over TLS, on the host compiled into the native build.
+
+#include <charconv>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "http_curl.hpp"
+#include "standin_fixture.hpp"
+
+namespace kestro {
+namespace {  // downloads against the stand-in
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+using testing::standinProcess;
+namespace fs = std::filesystem;
+
+// 2025-03-01 10:17:30.123456789 in Kyiv (UTC+2 in winter).
+const instant kNow =
+    std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + 8h + 17min + 30s + 123456789ns;
+constexpr std::string_view kEarlier = "an earlier snapshot";
+
+// The port of the schedule service host the native build talks to.
+int servicePort() {
+  const std::string_view host = build::scheduleServiceHost;
+  int port = 0;
+  const auto colon = host.rfind(':');
+  if (colon == std::string_view::npos || host.substr(0, colon) != "localhost") return 0;
+  std::from_chars(host.data() + colon + 1, host.data() + host.size(), port);
+  return port;
+}
+
+// The real client, with the requests it was given and the last body it got.
+class recordingClient : public httpClient {
+ public:
+  std::expected<httpResponse, error> send(const httpRequest& request,
+                                          const cancelHandle& cancel) override {
+    requests.push_back(request);
+    auto response = client_.send(request, cancel);
+    if (response) lastBody = response->body;
+    return response;
+  }
+  std::vector<httpRequest> requests;
+  std::string lastBody;
+
+ private:
+  curlClient client_;
+};
+
+class fetchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin_ = standinProcess::onPort(servicePort()); }
+  static void TearDownTestSuite() { standin_.reset(); }
+
+  void SetUp() override {
+    ASSERT_NE(servicePort(), 0) << "the native build talks to " << build::scheduleServiceHost;
+    ASSERT_TRUE(standin_->problem().empty()) << standin_->problem();
+  }
+  void TearDown() override {
+    // A stand-in taken over from elsewhere outlives us: leave no scenario behind.
+    for (const auto& path : scenarioPaths_) EXPECT_TRUE(standin_->clearScenario(path));
+  }
+
+  static std::string feedPath(std::string_view region, std::string_view group) {
+    return "/" + std::string(region) + "/" + std::string(group) + "/calendar.ics";
+  }
+
+  // The next requests of the group's feed get `scenario` (a JSON object
+  // without "path") instead of the generated feed.
+  void answer(std::string_view region, std::string_view group, json scenario) {
+    scenario["path"] = feedPath(region, group);
+    scenarioPaths_.push_back(feedPath(region, group));
+    ASSERT_TRUE(standin_->setScenario(scenario.dump()));
+  }
+
+  static fs::path snapshotFile(std::string_view region, std::string_view group) {
+    return settingsDir() / cacheName(region, group);
+  }
+
+  // A snapshot file that a failed download must leave as it is.
+  static void storeEarlier(std::string_view region, std::string_view group) {
+    fs::create_directories(settingsDir());
+    testing::writeFile(snapshotFile(region, group), std::string(kEarlier));
+  }
+
+  static inline std::unique_ptr<standinProcess> standin_;
+  testing::tempDir appData_;
+  testing::scopedEnv env_{"AppData", appData_.path().string()};
+  recordingClient client_;
+  std::vector<std::string> scenarioPaths_;
+};
+
+TEST_F(fetchTest, FeedIsParsedStoredAndRestoredAlike) {
+  struct {
+    const char* region;
+    const char* group;
+    const char* scenario;  // "" for the generated feed as it is
+  } const cases[] = {
+      {"kyivska-oblast", "2.1", ""},
+      {"kyiv", "3.2", R"({"gzip": true})"},
+      // Another address on the same server, serving this group's generated feed.
+      {"zhytomyrska-oblast", "1.2",
+       R"({"redirect": "/_standin/fault?path=/zhytomyrska-oblast/1.2/calendar.ics"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.region) + " " + c.group + " " + c.scenario);
+    if (*c.scenario) answer(c.region, c.group, json::parse(c.scenario));
+    const auto snap = fetch(client_, {}, c.region, c.group, kNow);
+    ASSERT_TRUE(snap) << snap.error().text;
+    EXPECT_EQ(snap->Region, c.region);
+    EXPECT_EQ(snap->Queue, c.group);
+    EXPECT_EQ(snap->Saved, kNow);
+    EXPECT_FALSE(snap->Slots.empty());
+    EXPECT_EQ(decodeSnapshot(testing::readFile(snapshotFile(c.region, c.group))), *snap);
+    EXPECT_EQ(restoreSnapshot(c.region, c.group), *snap);
+  }
+}
+
+TEST_F(fetchTest, RequestGoesToTheFeedAddressWithItsHeaders) {
+  // The stand-in echoes the headers it receives; the echo is no calendar.
+  answer("poltavska-oblast", "5.1", {{"redirect", "/_standin/headers"}});
+  const auto echoed = fetch(client_, {}, "poltavska-oblast", "5.1", kNow);
+  ASSERT_FALSE(echoed);
+  EXPECT_EQ(echoed.error().text, "bad calendar");
+  ASSERT_EQ(client_.requests.size(), 1u);
+  EXPECT_EQ(client_.requests[0].url, "https://" + std::string(build::scheduleServiceHost) +
+                                         "/poltavska-oblast/5.1/calendar.ics");
+  EXPECT_NE(client_.lastBody.find("User-Agent: KestroTray/" + std::string(build::version) +
+                                  " (iCalendar client)\n"),
+            std::string::npos)
+      << client_.lastBody;
+  EXPECT_NE(client_.lastBody.find("Accept: text/calendar\n"), std::string::npos)
+      << client_.lastBody;
+}
+
+TEST_F(fetchTest, RefusalsAndOtherStatuses) {
+  const instant retryDate = std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + 9h;
+  struct {
+    const char* group;
+    const char* scenario;
+    errorKind kind;
+    int status;  // of a throttled error
+    instant until;
+    const char* text;
+  } const cases[] = {
+      {"1.1", R"({"status": 429, "headers": {"Retry-After": "30"}})", errorKind::throttled, 429,
+       kNow + 30s, "HTTP 429: retry after 2025-03-01T10:18:00+02:00"},
+      {"1.2", R"({"status": 429, "headers": {"Retry-After": "Sat, 01 Mar 2025 09:00:00 GMT"}})",
+       errorKind::throttled, 429, retryDate, "HTTP 429: retry after 2025-03-01T11:00:00+02:00"},
+      {"2.1", R"({"status": 429})", errorKind::throttled, 429, kNow + 120s,
+       "HTTP 429: retry after 2025-03-01T10:19:30+02:00"},
+      {"2.2", R"({"status": 503, "headers": {"Retry-After": "30"}})", errorKind::throttled, 503,
+       kNow + 30s, "HTTP 503: retry after 2025-03-01T10:18:00+02:00"},
+      {"3.1", R"({"status": 503})", errorKind::plain, 0, {}, "HTTP 503"},
+      {"3.2", R"({"status": 404})", errorKind::plain, 0, {}, "HTTP 404"},
+      // Retry-After means nothing beside other statuses.
+      {"4.1",
+       R"({"status": 500, "headers": {"Retry-After": "30"}})",
+       errorKind::plain,
+       0,
+       {},
+       "HTTP 500"},
+      // The response at the end of a redirect is the one judged.
+      {"4.2", R"({"redirect": "/_standin/status/429?retry-after=30"})", errorKind::throttled, 429,
+       kNow + 30s, "HTTP 429: retry after 2025-03-01T10:18:00+02:00"},
+  };
+  constexpr std::string_view region = "sumska-oblast";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + " " + c.scenario);
+    answer(region, c.group, json::parse(c.scenario));
+    storeEarlier(region, c.group);
+    const auto refused = fetch(client_, {}, region, c.group, kNow);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, c.kind);
+    EXPECT_EQ(refused.error().text, c.text);
+    if (c.kind == errorKind::throttled) {
+      EXPECT_EQ(refused.error().status, c.status);
+      EXPECT_EQ(refused.error().until, c.until);
+    }
+    EXPECT_EQ(testing::readFile(snapshotFile(region, c.group)), kEarlier);
+  }
+}
+
+TEST_F(fetchTest, BodyLimitIsOneMebibyteOfDecodedFeed) {
+  struct {
+    const char* group;
+    const char* scenario;
+    bool accepted;
+  } const cases[] = {
+      {"1.1", R"({"bodyBytes": 1048576})", true},
+      {"1.2", R"({"bodyBytes": 1048577})", false},
+      {"2.1", R"({"bodyBytes": 1048577, "gzip": true})", false},
+  };
+  constexpr std::string_view region = "lvivska-oblast";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    answer(region, c.group, json::parse(c.scenario));
+    storeEarlier(region, c.group);
+    const auto snap = fetch(client_, {}, region, c.group, kNow);
+    if (c.accepted) {
+      ASSERT_TRUE(snap) << snap.error().text;
+      EXPECT_FALSE(snap->Slots.empty());
+      EXPECT_EQ(restoreSnapshot(region, c.group), *snap);
+    } else {
+      ASSERT_FALSE(snap);
+      EXPECT_EQ(snap.error().text, "calendar read failed");
+      EXPECT_EQ(testing::readFile(snapshotFile(region, c.group)), kEarlier);
+    }
+  }
+}
+
+TEST_F(fetchTest, UnacceptableFeedGivesTheParserErrorAndStoresNothing) {
+  struct {
+    const char* group;
+    std::string body;
+    const char* text;
+  } const cases[] = {
+      {"4.1", "<html><body>maintenance</body></html>\n", "bad calendar"},
+      // An event of this group whose start is a date without a time.
+      {"4.2",
+       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:odeska-oblast-4.2-1-off@localhost\r\n"
+       "SUMMARY:Без світла\r\nDTSTART;VALUE=DATE:20250301\r\nDTEND:20250301T120000\r\n"
+       "END:VEVENT\r\nEND:VCALENDAR\r\n",
+       "bad outage interval"},
+  };
+  constexpr std::string_view region = "odeska-oblast";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    answer(region, c.group, {{"body", c.body}});
+    storeEarlier(region, c.group);
+    const auto snap = fetch(client_, {}, region, c.group, kNow);
+    ASSERT_FALSE(snap);
+    EXPECT_EQ(snap.error().text, c.text);
+    EXPECT_EQ(snap.error().kind, errorKind::plain);
+    EXPECT_EQ(testing::readFile(snapshotFile(region, c.group)), kEarlier);
+  }
+}
+
+TEST_F(fetchTest, InvalidRegionOrGroupMakesNoRequest) {
+  struct {
+    const char* region;
+    const char* group;
+  } const cases[] = {
+      {"kyiv", "7.1"},  {"kyiv", "3.3"},
+      {"kyiv", "3.1 "}, {"kyiv", ""},
+      {"", "3.1"},      {"atlantis", "3.1"},
+      {"Kyiv", "3.1"},  {"kyiv/../kyiv", "3.1"},
+      {"kyiv", "3,1"},  {"kyivska-oblast ", "2.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.region + "\" \"" + c.group + "\"");
+    const auto snap = fetch(client_, {}, c.region, c.group, kNow);
+    ASSERT_FALSE(snap);
+    EXPECT_EQ(snap.error().text, "invalid queue");
+  }
+  EXPECT_TRUE(client_.requests.empty());
+  EXPECT_FALSE(fs::exists(settingsDir()));
+}
+
+// The only slow test: a server that answers after 14.5 seconds.
+TEST_F(fetchTest, WholeRequestLimitIsFourteenSeconds) {
+  answer("rivnenska-oblast", "6.1", {{"delayMs", 14500}});
+  storeEarlier("rivnenska-oblast", "6.1");
+  const auto start = std::chrono::steady_clock::now();
+  const auto late = fetch(client_, {}, "rivnenska-oblast", "6.1", kNow);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().kind, errorKind::timeout);
+  EXPECT_GE(elapsed, 13900ms);
+  EXPECT_EQ(testing::readFile(snapshotFile("rivnenska-oblast", "6.1")), kEarlier);
+}
+
+TEST_F(fetchTest, CancelInTheMiddleOfTheBodyEndsItPromptly) {
+  answer("volynska-oblast", "6.2",
+         {{"bodyBytes", 200000}, {"stallAfterBytes", 1000}, {"stallMs", 20000}});
+  storeEarlier("volynska-oblast", "6.2");
+  const cancelHandle cancel;
+  std::thread canceller([cancel] {
+    std::this_thread::sleep_for(500ms);
+    cancel.cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto cancelled = fetch(client_, cancel, "volynska-oblast", "6.2", kNow);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().kind, errorKind::cancelled);
+  EXPECT_LT(elapsed, 3s);
+  EXPECT_EQ(testing::readFile(snapshotFile("volynska-oblast", "6.2")), kEarlier);
+}
+
+}  // namespace
+}  // namespace kestro
+#endif  // KESTRO_STANDIN_TESTS

@@ -230,15 +230,13 @@ TEST(EncodePrefs, EscapesTexts) {
       << encoded;
 }
 
-TEST(SavePrefs, WritesTheRecordInForce) {
+TEST(SavePrefs, WritesTheWholeRecord) {
   testing::tempDir root;
   testing::scopedEnv env("AppData", root.path().string());
-  prefs saved = appPrefs;
-  appPrefs.Lang = 1;
-  savePrefs();
-  EXPECT_EQ(testing::readFile(root.path() / "KestroTray" / "settings-v2.json"),
-            encodePrefs(appPrefs));
-  appPrefs = saved;
+  prefs p;
+  p.Lang = 1;
+  savePrefs(p);
+  EXPECT_EQ(testing::readFile(root.path() / "KestroTray" / "settings-v2.json"), encodePrefs(p));
 }
 
 TEST(SettlementTable, RowsAndLookups) {
@@ -268,7 +266,7 @@ TEST(SettlementTable, RowsAndLookups) {
   EXPECT_FALSE(isRegion(""));
 
   EXPECT_TRUE(
-      testing::saysInEachLanguage([] { return std::string(name(city("kryvyi"))); },
+      testing::saysInEachLanguage([](int lang) { return std::string(name(city("kryvyi"), lang)); },
                                   {"Кривой Рог (ДТЭК)", "Кривий Ріг (ДТЕК)", "Kryvyi Rih (DTEK)"}));
   EXPECT_EQ(tr({"ru", "uk", "en"}, 7), "ru");
 }

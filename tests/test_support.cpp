@@ -5,7 +5,7 @@
 #include <iterator>
 #include <random>
 
-#include "settings.hpp"
+#include <ctime>
 
 namespace kestro::testing {
 
@@ -21,7 +21,23 @@ void setEnv(const std::string& name, const std::optional<std::string>& value) {
   }
 #endif
 }
+void reloadMachineZone() {
+#ifdef _WIN32
+  _tzset();
+#else
+  tzset();
+#endif
+}
 }  // namespace
+
+farFromKyiv::farFromKyiv() : tz_(std::in_place, "TZ", "PST8PDT") {
+  reloadMachineZone();
+}
+
+farFromKyiv::~farFromKyiv() {
+  tz_.reset();
+  reloadMachineZone();
+}
 
 tempDir::tempDir() {
   std::random_device random;
@@ -59,20 +75,17 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-::testing::AssertionResult saysInEachLanguage(const std::function<std::string()>& label,
+::testing::AssertionResult saysInEachLanguage(const std::function<std::string(int lang)>& label,
                                               const languageTexts& expected) {
-  const int saved = appPrefs.Lang;
   const std::string_view texts[] = {expected.ru, expected.uk, expected.en};
   std::string wrong;
   for (int lang = 0; lang < 3; ++lang) {
-    appPrefs.Lang = lang;
-    const std::string got = label();
+    const std::string got = label(lang);
     if (got != texts[lang]) {
       wrong += "\n  Lang " + std::to_string(lang) + ": \"" + got + "\", expected \"" +
                std::string(texts[lang]) + "\"";
     }
   }
-  appPrefs.Lang = saved;
   if (wrong.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << wrong;
 }

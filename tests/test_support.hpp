@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers shared by the tests: a temporary folder that removes itself,
-// a scoped environment variable, whole-file reads and writes, and a check of
-// an interface text in every language.
+// Small helpers shared by the tests: a UTC moment, a temporary folder that
+// removes itself, a scoped environment variable, a machine zone far from
+// Kyiv, whole-file reads and writes, and a check of an interface text in
+// every language.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "time.hpp"
+
 namespace kestro::testing {
+
+inline instant utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
+  using namespace std::chrono;
+  return sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
+}
 
 class tempDir {
  public:
@@ -38,15 +46,27 @@ class scopedEnv {
   std::optional<std::string> old_;
 };
 
+// Sets the machine's zone far from Kyiv (US Pacific) for the scope, so that
+// nothing under test can lean on it; the zone is re-read on entry and exit.
+class farFromKyiv {
+ public:
+  farFromKyiv();
+  ~farFromKyiv();
+  farFromKyiv(const farFromKyiv&) = delete;
+  farFromKyiv& operator=(const farFromKyiv&) = delete;
+
+ private:
+  std::optional<scopedEnv> tz_;
+};
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 struct languageTexts {
   std::string_view ru, uk, en;
 };
-// Whether `label` gives each text with appPrefs.Lang set to its language
-// (0, 1, 2). appPrefs.Lang is put back afterwards.
-::testing::AssertionResult saysInEachLanguage(const std::function<std::string()>& label,
+// Whether `label` gives each text in its language (0, 1, 2).
+::testing::AssertionResult saysInEachLanguage(const std::function<std::string(int lang)>& label,
                                               const languageTexts& expected);
 
 }  // namespace kestro::testing

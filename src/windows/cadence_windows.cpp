@@ -2,79 +2,69 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <thread>
-
-#include "http_windows.hpp"
-#include "main_windows.hpp"
-#include "settings.hpp"
+#include "cadence.hpp"
+#include "schedule.hpp"
 
 namespace kestro::win {
 
-scheduleState schedule;
-
 namespace {
 
-instant now() {
-  return std::chrono::system_clock::now();
-}
-
-bool groupKnown() {
-  return !currentQueue.empty();
+bool groupKnown(const shell& s) {
+  return !s.app.currentQueue.empty();
 }
 
 }  // namespace
 
-void stopPoll() {
-  if (mainWindow) KillTimer(mainWindow, kPollTimer);
+void stopPoll(shell& s) {
+  if (s.mainWindow) KillTimer(s.mainWindow, kPollTimer);
 }
 
-void setPoll() {
-  stopPoll();
-  if (!mainWindow) return;
-  auto delay = pollDelay(schedule, now(), appPrefs.RefreshMinutes, groupKnown());
-  if (delay) SetTimer(mainWindow, kPollTimer, static_cast<UINT>(delay->count()), nullptr);
+void setPoll(shell& s) {
+  stopPoll(s);
+  if (!s.mainWindow) return;
+  const auto delay =
+      pollDelay(s.app.schedule, clockNow(), s.app.appPrefs.RefreshMinutes, groupKnown(s));
+  if (delay) SetTimer(s.mainWindow, kPollTimer, static_cast<UINT>(delay->count()), nullptr);
 }
 
-void onPoll() {
-  stopPoll();
-  switch (kestro::onPoll(schedule, now(), appPrefs.RefreshMinutes, groupKnown())) {
+void onPoll(shell& s) {
+  stopPoll(s);
+  switch (
+      kestro::onPoll(s.app.schedule, clockNow(), s.app.appPrefs.RefreshMinutes, groupKnown(s))) {
     case onPollAction::none:
       break;
     case onPollAction::rearm:
-      setPoll();
+      setPoll(s);
       break;
     case onPollAction::refresh:
-      refresh();
+      refresh(s);
       break;
   }
 }
 
-void refresh() {
-  auto job = beginRefresh(schedule, now(), city(appPrefs.City).region, currentQueue);
-  if (!job) return;
-  stopPoll();
-  invalidate();
-  // The task owns copies of everything it uses and reaches the window only
-  // through the queue and one posted message.
-  std::thread([job = std::move(*job), window = mainWindow] {
-    winhttpClient client;
-    runFetchJob(client, job, scheduleResults());
-    PostMessageW(window, kMsgScheduleResult, 0, 0);
-  }).detach();
+void refresh(shell& s) {
+  const HWND window = s.mainWindow;
+  const bool begun = startRefresh(s.app.schedule, s.app.scheduleResults, s.scheduleClient,
+                                  clockNow(), s.app.region(), s.app.currentQueue,
+                                  [window] { PostMessageW(window, kMsgScheduleResult, 0, 0); });
+  if (!begun) return;
+  stopPoll(s);
+  // A download that could not start has already ended as a failure.
+  if (!s.app.schedule.fetching) setPoll(s);
+  invalidate(s);
 }
 
-void takeScheduleResult() {
-  auto taken = scheduleResults().tryTake();
-  if (!taken || !acceptResult(schedule, std::move(*taken))) return;
-  setPoll();
-  invalidate();
+void takeScheduleResult(shell& s) {
+  auto taken = s.app.scheduleResults.tryTake();
+  if (!taken || !acceptResult(s.app.schedule, std::move(*taken))) return;
+  setPoll(s);
+  invalidate(s);
 }
 
-void reloadSchedule(std::string_view region, std::string_view group) {
-  changeLocation(schedule, restoreSnapshot(region, group));
-  setPoll();
-  invalidate();
+void reloadSchedule(shell& s) {
+  changeLocation(s.app.schedule, restoreSnapshot(s.app.region(), s.app.currentQueue));
+  setPoll(s);
+  invalidate(s);
 }
 
 }  // namespace kestro::win

@@ -5,24 +5,21 @@
 
 #include <string_view>
 
-#include "cadence.hpp"
+#include "shell_windows.hpp"
 
 namespace kestro::win {
 
-// The schedule state of the window thread.
-extern scheduleState schedule;
-
-void stopPoll();
+void stopPoll(shell& s);
 // Arms the poll timer for the next automatic download, if one is due.
-void setPoll();
+void setPoll(shell& s);
 // Timer 2.
-void onPoll();
+void onPoll(shell& s);
 // Starts a download of the current place's schedule when allowed.
-void refresh();
+void refresh(shell& s);
 // Message 0x8002: takes one waiting result, if any, and applies it.
-void takeScheduleResult();
+void takeScheduleResult(shell& s);
 // A new settlement or group: the running download is given up and the cached
 // schedule of the new place is shown.
-void reloadSchedule(std::string_view region, std::string_view group);
+void reloadSchedule(shell& s);
 
 }  // namespace kestro::win

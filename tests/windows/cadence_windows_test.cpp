@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "cadence_windows.hpp"
+#include "http_windows.hpp"
 #include "main_windows.hpp"
-#include "settings.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -37,68 +37,68 @@ bool pumpUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
 class RefreshCycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = win::wnd;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"KestroTray.Test.Cadence";
-    RegisterClassExW(&windowClass);
-    win::mainWindow = CreateWindowExW(0, windowClass.lpszClassName, L"test", WS_POPUP, 0, 0, 440,
-                                      475, nullptr, nullptr, windowClass.hInstance, nullptr);
-    ASSERT_NE(win::mainWindow, nullptr);
-    appPrefs = prefs{};
-    appPrefs.City = "kyiv";
-    win::currentQueue = "3.1";
-    win::reloadSchedule("kyiv", "3.1");
+    shell_.moduleHandle = GetModuleHandleW(nullptr);
+    shell_.scheduleClient = std::make_shared<winhttpClient>();
+    ASSERT_TRUE(win::createMainWindow(shell_, L"KestroTray.Test.Cadence"));
+    app().appPrefs.City = "kyiv";
+    app().currentQueue = "3.1";
+    win::reloadSchedule(shell_);
   }
 
   void TearDown() override {
-    cancelFetch(win::schedule);
-    DestroyWindow(win::mainWindow);
-    win::mainWindow = nullptr;
-    // Let any task still running post into a closed window and finish.
-    pumpUntil([] { return false; }, 200ms);
-    while (scheduleResults().tryTake()) {
-    }
+    DestroyWindow(shell_.mainWindow);
+    shell_.mainWindow = nullptr;
   }
+
+  appState& app() { return shell_.app; }
+  scheduleState& schedule() { return shell_.app.schedule; }
 
   kestro::testing::tempDir appData_;
   kestro::testing::scopedEnv env_{"AppData", appData_.path().string()};
+  win::shell shell_;
 };
 
 TEST_F(RefreshCycle, DownloadReachesTheWindowAndTheSnapshotFile) {
-  win::refresh();
-  EXPECT_TRUE(win::schedule.fetching);
-  ASSERT_TRUE(pumpUntil([] { return !win::schedule.fetching; }));
+  win::refresh(shell_);
+  EXPECT_TRUE(schedule().fetching);
+  ASSERT_TRUE(pumpUntil([&] { return !schedule().fetching; }));
 
-  EXPECT_FALSE(win::schedule.fetchFailed);
-  EXPECT_EQ(win::schedule.currentSnapshot.Region, "kyiv");
-  EXPECT_EQ(win::schedule.currentSnapshot.Queue, "3.1");
-  EXPECT_FALSE(win::schedule.currentSnapshot.Slots.empty());
+  EXPECT_FALSE(schedule().fetchFailed);
+  EXPECT_EQ(schedule().currentSnapshot.Region, "kyiv");
+  EXPECT_EQ(schedule().currentSnapshot.Queue, "3.1");
+  EXPECT_FALSE(schedule().currentSnapshot.Slots.empty());
   auto file = appData_.path() / "KestroTray" / "queue-kyiv-3.1.json";
   EXPECT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(decodeSnapshot(kestro::testing::readFile(file)), win::schedule.currentSnapshot);
+  EXPECT_EQ(decodeSnapshot(kestro::testing::readFile(file)), schedule().currentSnapshot);
 }
 
 TEST_F(RefreshCycle, ResultOfAnEarlierPlaceIsDropped) {
-  appPrefs.RefreshMinutes = 0;  // no automatic download of the new group
-  win::refresh();
-  std::uint64_t oldTicket = win::schedule.fetchTicket;
-  // The user switches to another group while the download runs.
-  win::currentQueue = "4.2";
-  win::reloadSchedule("kyiv", "4.2");
-  ASSERT_TRUE(pumpUntil([] { return scheduleResults().size() == 0; }));
-  pumpUntil([] { return false; }, 500ms);
-  EXPECT_TRUE(win::schedule.currentSnapshot.Slots.empty());
-  EXPECT_FALSE(win::schedule.fetchFailed);
-
-  // A late successful result with the old ticket changes nothing either.
-  snapshot late{"kyiv", "3.1", std::chrono::system_clock::now(), {}};
-  scheduleResults().push(result{oldTicket, late, std::nullopt});
-  PostMessageW(win::mainWindow, win::kMsgScheduleResult, 0, 0);
-  ASSERT_TRUE(pumpUntil([] { return scheduleResults().size() == 0; }));
-  EXPECT_EQ(win::schedule.currentSnapshot, snapshot{});
+  app().appPrefs.RefreshMinutes = 0;  // no automatic download of the new group
+  win::refresh(shell_);
+  // The user switches to another group while the download runs; its result
+  // still arrives, through the queue and the window, and changes nothing.
+  app().currentQueue = "4.2";
+  win::reloadSchedule(shell_);
+  pumpUntil([&] { return false; }, 1s);
+  EXPECT_EQ(app().scheduleResults.waiting(), 0u);
+  EXPECT_EQ(schedule().currentSnapshot, snapshot{});
+  EXPECT_FALSE(schedule().fetching);
+  EXPECT_FALSE(schedule().fetchFailed);
   EXPECT_FALSE(std::filesystem::exists(appData_.path() / "KestroTray" / "queue-kyiv-4.2.json"));
+}
+
+TEST_F(RefreshCycle, ExitWithADownloadRunningEndsItsTask) {
+  win::refresh(shell_);
+  ASSERT_TRUE(schedule().fetchCancel.has_value());
+  const cancelHandle running = *schedule().fetchCancel;
+  // The window's end cancels the download, the shell's end waits for its
+  // task, and nothing reaches a queue that is gone.
+  DestroyWindow(shell_.mainWindow);
+  shell_.mainWindow = nullptr;
+  EXPECT_TRUE(running.cancelled());
+  app().scheduleResults.stop();
+  // Messages the task posted before the end find a window that is gone.
+  pumpUntil([] { return false; }, 200ms);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "http_client_cases.hpp"
+#include "base/http_client_cases.hpp"
 
 namespace kestro {
 namespace {

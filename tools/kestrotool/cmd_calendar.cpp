@@ -19,7 +19,7 @@ const command calendarCommand{
       if (in.bad()) return fail("cannot read " + a[0]);
       auto slots = parseCalendar(body, a[1], a[2]);
       if (!slots) return std::unexpected(slots.error());
-      const snapshot snap{a[1], a[2], {}, std::move(*slots)};
+      const snapshot snap{a[1], a[2], kNoTime, std::move(*slots)};
       return nlohmann::ordered_json::parse(encodeSnapshot(snap))["Slots"].dump();
     }};
 }  // namespace

@@ -3,9 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cadence.hpp"
 #include "command.hpp"
-#include "kyiv_zone.hpp"
+#include "time.hpp"
 
 namespace kestro::tool {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <expected>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.hpp"
+#include "time.hpp"
 
 namespace kestro {
 
@@ -21,13 +21,14 @@ class timeZone {
  public:
   // Reads a TZif file (version 2 or later, with its POSIX footer for the years
   // past the last listed transition). Transitions are expanded up to 2100.
-  static std::expected<timeZone, error> fromTzif(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] static std::expected<timeZone, error> fromTzif(std::span<const std::uint8_t> bytes);
   // A zone made of a POSIX TZ rule alone ("EET-2EEST,M3.5.0/3,M10.5.0/4"),
   // expanded from 1970 to 2100.
-  static std::expected<timeZone, error> fromPosixRule(std::string_view rule);
+  [[nodiscard]] static std::expected<timeZone, error> fromPosixRule(std::string_view rule);
 
   std::chrono::seconds offsetAt(instant t) const;
-  localTime toLocal(instant t) const { return localTime{t.time_since_epoch() + offsetAt(t)}; }
+  // The wall clock at t; held at the ends of the range of localTime.
+  localTime toLocal(instant t) const;
   // A wall-clock time in the zone. In the spring gap the offset in force
   // before the change applies (Kyiv's 03:30 on the last Sunday of March is
   // read as 04:30 summer time); in the autumn overlap the later of the two
@@ -48,23 +49,5 @@ class timeZone {
 
 // The zone, loaded once on first use.
 const timeZone& kyivZone();
-
-// Offset of the machine's own zone at t (only for the Saved time of a snapshot).
-std::chrono::seconds machineOffset(instant t);
-
-// RFC 3339 at the given offset, or in UTC with "Z" when useZ. An offset with
-// leftover seconds is cut to whole minutes and the clock time follows it, so
-// the text always names the exact instant. With `fraction` the fractional
-// seconds are written with up to nine digits, trailing zeros dropped.
-std::string formatRfc3339(instant t, std::chrono::seconds offset, bool useZ, bool fraction);
-// Parses RFC 3339 (fractional seconds optional). The offset is returned too so
-// that a value can be written back in the form it was read. Out-of-range
-// fields and moments outside the range of `instant` give nullopt.
-struct parsedTime {
-  instant at;
-  std::chrono::seconds offset;
-  bool utc;  // written with "Z"
-};
-std::optional<parsedTime> parseRfc3339(std::string_view text);
 
 }  // namespace kestro

@@ -2,18 +2,12 @@
 // The error value that crosses unit boundaries. Nothing is thrown between
 // units: operations return std::expected<T, error>.
 
-#include <chrono>
 #include <expected>
 #include <string>
 
-namespace kestro {
+#include "time.hpp"
 
-// Absolute moments. The default value (the Unix epoch) stands for "no time"
-// wherever a record's time may be unset.
-using instant = std::chrono::sys_time<std::chrono::nanoseconds>;
-inline bool isZero(instant t) {
-  return t == instant{};
-}
+namespace kestro {
 
 enum class errorKind {
   plain,
@@ -25,8 +19,8 @@ enum class errorKind {
 struct error {
   std::string text;
   errorKind kind = errorKind::plain;
-  instant until{};  // throttled only
-  int status = 0;   // throttled only: the HTTP status behind it
+  instant until = kNoTime;  // throttled only
+  int status = 0;           // throttled only: the HTTP status behind it
 };
 
 inline std::unexpected<error> fail(std::string text) {

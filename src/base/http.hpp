@@ -31,6 +31,10 @@ struct httpRequest {
   bool followRedirects = true;           // false: a 3xx is returned as the response
   bool compression = true;               // transparent gzip/deflate; off leaves the body as sent
   std::size_t bodyLimit = 0;             // read at most bodyLimit + 1 bytes of (decoded) body
+  // Whether the body of a response with this status is wanted; when not, the
+  // response comes back with its status and headers as soon as they arrive,
+  // the body unread (a refusal's body may be slow or broken). Empty: always.
+  std::function<bool(int status)> wantBody;
 };
 
 struct httpResponse {
@@ -82,8 +86,8 @@ class httpClient {
   virtual ~httpClient() = default;
   // Transport failures, time-outs (errorKind::timeout) and cancellation
   // (errorKind::cancelled) are errors; every HTTP status is a response.
-  virtual std::expected<httpResponse, error> send(const httpRequest& request,
-                                                  const cancelHandle& cancel) = 0;
+  [[nodiscard]] virtual std::expected<httpResponse, error> send(const httpRequest& request,
+                                                                const cancelHandle& cancel) = 0;
 };
 
 }  // namespace kestro

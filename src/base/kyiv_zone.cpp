@@ -1,9 +1,9 @@
 #include "kyiv_zone.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <limits>
+
+#include "text.hpp"
 
 namespace kestro {
 
@@ -102,12 +102,16 @@ class ruleReader {
     return true;
   }
   bool number(std::size_t maxDigits, std::int64_t* value) {
-    std::size_t start = pos_;
-    *value = 0;
-    while (!done() && pos_ - start < maxDigits && text_[pos_] >= '0' && text_[pos_] <= '9') {
-      *value = *value * 10 + (text_[pos_++] - '0');
+    std::size_t length = 0;
+    while (pos_ + length < text_.size() && length < maxDigits &&
+           isAsciiDigit(text_[pos_ + length])) {
+      ++length;
     }
-    return pos_ > start;
+    const auto number = readDecimal<std::int64_t>(text_.substr(pos_, length));
+    if (!number) return false;
+    *value = *number;
+    pos_ += length;
+    return true;
   }
 
  private:
@@ -263,6 +267,15 @@ std::chrono::seconds timeZone::offsetAt(instant t) const {
   return seconds{lookup(floor<seconds>(t).time_since_epoch().count(), nullptr, nullptr)};
 }
 
+localTime timeZone::toLocal(instant t) const {
+  std::int64_t local = 0;
+  if (__builtin_add_overflow(t.time_since_epoch().count(), nanoseconds{offsetAt(t)}.count(),
+                             &local)) {
+    return offsetAt(t) < seconds{0} ? localTime::min() : localTime::max();
+  }
+  return localTime{nanoseconds{local}};
+}
+
 instant timeZone::fromLocal(localTime local) const {
   // Read the wall clock as if it were UTC, take the offset there, and check
   // that the result still lies in the range of that offset; near a change it
@@ -273,7 +286,8 @@ instant timeZone::fromLocal(localTime local) const {
   std::int64_t offset = lookup(unix, &start, &end);
   std::int64_t utc = unix - offset;
   if (utc < start || utc >= end) offset = lookup(utc, nullptr, nullptr);
-  return instant{seconds{unix - offset} + (local.time_since_epoch() - whole)};
+  return addClamped(clampToInstant(sys_seconds{seconds{unix - offset}}),
+                    local.time_since_epoch() - whole);
 }
 
 const timeZone& kyivZone() {
@@ -282,110 +296,6 @@ const timeZone& kyivZone() {
     return timeZone::fromPosixRule(kKyivRule).value_or(timeZone{});
   }();
   return zone;
-}
-
-std::chrono::seconds machineOffset(instant t) {
-  auto utc = floor<seconds>(t).time_since_epoch();
-  auto tt = static_cast<std::time_t>(utc.count());
-  std::tm tm{};
-#ifdef _WIN32
-  if (localtime_s(&tm, &tt) != 0) return seconds{0};
-#else
-  if (localtime_r(&tt, &tm) == nullptr) return seconds{0};
-#endif
-  sys_days date = year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
-                  day{static_cast<unsigned>(tm.tm_mday)};
-  auto local =
-      date.time_since_epoch() + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
-  return duration_cast<seconds>(local) - utc;
-}
-
-std::string formatRfc3339(instant t, std::chrono::seconds offset, bool useZ, bool fraction) {
-  seconds shift = useZ ? seconds{0} : duration_cast<minutes>(offset);
-  auto local = t.time_since_epoch() + shift;
-  auto date = floor<days>(local);
-  year_month_day ymd{sys_days{date}};
-  hh_mm_ss<nanoseconds> clock{local - date};
-
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d",
-                        static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                        static_cast<unsigned>(ymd.day()), static_cast<int>(clock.hours().count()),
-                        static_cast<int>(clock.minutes().count()),
-                        static_cast<int>(clock.seconds().count()));
-  std::string out(text, static_cast<std::size_t>(n));
-  if (auto ns = clock.subseconds().count(); fraction && ns != 0) {
-    std::snprintf(text, sizeof text, ".%09lld", static_cast<long long>(ns));
-    std::string digits(text);
-    digits.erase(digits.find_last_not_of('0') + 1);
-    out += digits;
-  }
-  if (useZ) return out + "Z";
-  auto total = shift.count();
-  auto size = total < 0 ? -total : total;
-  std::snprintf(text, sizeof text, "%c%02lld:%02lld", total < 0 ? '-' : '+',
-                static_cast<long long>(size / 3600), static_cast<long long>(size % 3600 / 60));
-  return out + text;
-}
-
-std::optional<parsedTime> parseRfc3339(std::string_view text) {
-  std::size_t pos = 0;
-  auto digits = [&](std::size_t count, std::int64_t* value) {
-    if (text.size() - pos < count) return false;
-    *value = 0;
-    for (std::size_t i = 0; i < count; ++i, ++pos) {
-      if (text[pos] < '0' || text[pos] > '9') return false;
-      *value = *value * 10 + (text[pos] - '0');
-    }
-    return true;
-  };
-  auto eat = [&](char c) {
-    if (pos >= text.size() || text[pos] != c) return false;
-    ++pos;
-    return true;
-  };
-
-  std::int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  if (!digits(4, &y) || !eat('-') || !digits(2, &mo) || !eat('-') || !digits(2, &d) || !eat('T') ||
-      !digits(2, &h) || !eat(':') || !digits(2, &mi) || !eat(':') || !digits(2, &s)) {
-    return std::nullopt;
-  }
-  std::int64_t nanos = 0;
-  if (eat('.')) {
-    std::size_t start = pos;
-    while (pos < text.size() && pos - start < 10 && text[pos] >= '0' && text[pos] <= '9') {
-      nanos = nanos * 10 + (text[pos++] - '0');
-    }
-    std::size_t count = pos - start;
-    if (count == 0 || count > 9) return std::nullopt;
-    for (; count < 9; ++count) nanos *= 10;
-  }
-  parsedTime result{};
-  if (eat('Z')) {
-    result.utc = true;
-  } else {
-    bool negative = pos < text.size() && text[pos] == '-';
-    std::int64_t oh = 0, om = 0;
-    if ((!eat('+') && !eat('-')) || !digits(2, &oh) || !eat(':') || !digits(2, &om) || oh > 23 ||
-        om > 59) {
-      return std::nullopt;
-    }
-    result.offset = seconds{(negative ? -1 : 1) * (oh * 3600 + om * 60)};
-  }
-  if (pos != text.size()) return std::nullopt;
-
-  year_month_day ymd{year{static_cast<int>(y)}, month{static_cast<unsigned>(mo)},
-                     day{static_cast<unsigned>(d)}};
-  if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-  std::int64_t secs = std::int64_t{sys_days{ymd}.time_since_epoch().count()} * 86400 + h * 3600 +
-                      mi * 60 + s - result.offset.count();
-  std::int64_t total = 0;
-  if (__builtin_mul_overflow(secs, std::int64_t{1'000'000'000}, &total) ||
-      __builtin_add_overflow(total, nanos, &total)) {
-    return std::nullopt;
-  }
-  result.at = instant{nanoseconds{total}};
-  return result;
 }
 
 }  // namespace kestro

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "http_client_cases.hpp"
+#include "base/http_client_cases.hpp"
 #include "http_curl.hpp"
 #include "standin_fixture.hpp"
 

@@ -1,0 +1,24 @@
+#pragma once
+// The state the window thread owns, in one object: the preferences in force,
+// the group of the current place and the schedule's refresh cycle. The
+// program keeps one; tests make their own.
+
+#include <string>
+
+#include "cadence.hpp"
+#include "settings.hpp"
+
+namespace kestro {
+
+struct appState {
+  prefs appPrefs;
+  std::string currentQueue;  // the group of the current settlement, "" when none
+  scheduleState schedule;
+  taskRunner<result> scheduleResults{kScheduleResultsCapacity};
+
+  // The region slug of the current settlement.
+  std::string_view region() const { return city(appPrefs.City).region; }
+  int lang() const { return appPrefs.Lang; }
+};
+
+}  // namespace kestro

@@ -1,0 +1,155 @@
+#include "json.hpp"
+
+#include "text.hpp"
+
+namespace kestro {
+
+namespace {
+
+void write(std::string& out, const json& value, int indent, int depth) {
+  const auto newline = [&](int level) {
+    if (indent < 0) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(indent * level), ' ');
+  };
+  switch (value.type()) {
+    case json::value_t::string:
+      appendJsonString(out, value.get_ref<const std::string&>());
+      return;
+    case json::value_t::array: {
+      if (value.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const json& item : value) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        write(out, item, indent, depth + 1);
+      }
+      newline(depth);
+      out += ']';
+      return;
+    }
+    case json::value_t::object: {
+      if (value.empty()) {
+        out += "{}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (const auto& [key, item] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        appendJsonString(out, key);
+        out += indent < 0 ? ":" : ": ";
+        write(out, item, indent, depth + 1);
+      }
+      newline(depth);
+      out += '}';
+      return;
+    }
+    default:
+      // null, booleans and numbers have one form.
+      out += value.dump();
+      return;
+  }
+}
+
+}  // namespace
+
+json parseJson(std::string_view text) {
+  return json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+const json* member(const json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const json* found = nullptr;
+  for (const auto& [name, value] : object.items()) {
+    if (equalsIgnoringAsciiCase(name, key)) found = &value;
+  }
+  return found;
+}
+
+std::optional<std::string> textMember(const json& object, std::string_view key) {
+  const json* value = member(object, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<parsedTime> timeMember(const json& object, std::string_view key) {
+  const json* value = member(object, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return parseRfc3339(value->get_ref<const std::string&>());
+}
+
+std::string writeJson(const json& value, int indent) {
+  std::string out;
+  write(out, value, indent, 0);
+  return out;
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      continue;
+    }
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    char32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
+    bool valid = length != 0 && i + length <= text.size() && c <= 0xF4;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid =
+        valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (!valid) {
+      out += "\\ufffd";
+      ++i;
+    } else if (code == 0x2028 || code == 0x2029) {
+      out += code == 0x2028 ? "\\u2028" : "\\u2029";
+      i += length;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace kestro
