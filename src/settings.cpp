@@ -303,7 +303,7 @@ class prefsDecoder final : public nlohmann::json_sax<nlohmann::json> {
       case frame::leads: {
         // A null element is the number 0, which is then dropped.
         auto number = isNull(v) ? std::optional<std::int64_t>{0} : integer(v);
-        if (!number) return false;
+        if (!number || !out_->AlertLeads) return false;
         out_->AlertLeads->push_back(*number);
         return true;
       }

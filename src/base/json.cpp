@@ -10,7 +10,7 @@ void write(std::string& out, const json& value, int indent, int depth) {
   const auto newline = [&](int level) {
     if (indent < 0) return;
     out += '\n';
-    out.append(static_cast<std::size_t>(indent * level), ' ');
+    out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
   };
   switch (value.type()) {
     case json::value_t::string:
