@@ -54,8 +54,9 @@ struct scheduleState {
 
 // What the poll timer should be armed for: nothing while a download runs or
 // when no download is due, else the time to the next one, cut to 1 ms..1 h.
-std::optional<std::chrono::milliseconds> pollDelay(const scheduleState& state, instant now,
-                                                   int refreshMinutes, bool groupKnown);
+[[nodiscard]] std::optional<std::chrono::milliseconds> pollDelay(const scheduleState& state,
+                                                                 instant now, int refreshMinutes,
+                                                                 bool groupKnown);
 
 enum class onPollAction {
   none,     // no timer: nothing is due or a download runs

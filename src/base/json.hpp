@@ -22,9 +22,9 @@ json parseJson(std::string_view text);
 // not an object.
 const json* member(const json& object, std::string_view key);
 // A string member's text; nullopt when absent or not a string.
-std::optional<std::string> textMember(const json& object, std::string_view key);
+[[nodiscard]] std::optional<std::string> textMember(const json& object, std::string_view key);
 // A string member read as RFC 3339; nullopt when absent or unreadable.
-std::optional<parsedTime> timeMember(const json& object, std::string_view key);
+[[nodiscard]] std::optional<parsedTime> timeMember(const json& object, std::string_view key);
 
 // The value's text: compact with indent < 0, else indented by that many
 // spaces per level. "<", ">", "&", U+2028 and U+2029 are written as \u

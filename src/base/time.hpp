@@ -29,7 +29,7 @@ instant addClamped(instant t, std::chrono::nanoseconds d);
 // A moment given in seconds as an instant, held to [kEarliest, kLatest].
 instant clampToInstant(std::chrono::sys_seconds t);
 // The same, or nullopt when it lies outside that range.
-std::optional<instant> toInstant(std::chrono::sys_seconds t);
+[[nodiscard]] std::optional<instant> toInstant(std::chrono::sys_seconds t);
 
 // The system clock.
 instant clockNow();
