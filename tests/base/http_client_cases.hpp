@@ -124,6 +124,7 @@ TYPED_TEST_P(httpClientCases, BodyLimitKeepsOneByteMoreOfTheDecodedBody) {
       {"/_standin/bytes/5000000", kMiB + 1},
       {"/_standin/fault?bodyBytes=1048576&gzip=true", kMiB},
       {"/_standin/fault?bodyBytes=1048577&gzip=true", kMiB + 1},
+      {"/_standin/fault?bodyBytes=1048577&deflate=raw", kMiB + 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -140,19 +141,78 @@ TYPED_TEST_P(httpClientCases, BodyLimitKeepsOneByteMoreOfTheDecodedBody) {
   EXPECT_EQ(one->body, "B");
 }
 
-TYPED_TEST_P(httpClientCases, CompressionOnDecodesGzipAndOffLeavesTheRawBytes) {
-  auto r = this->request("/_standin/fault?path=/kyiv/3.1/calendar.ics&gzip=true");
-  const auto decoded = this->get(r);
-  ASSERT_TRUE(decoded) << decoded.error().text;
-  EXPECT_TRUE(decoded->body.starts_with("BEGIN:VCALENDAR\r\n"));
-  EXPECT_TRUE(decoded->body.ends_with("END:VCALENDAR\r\n"));
-  EXPECT_EQ(decoded->header("Content-Encoding"), "gzip");
+TYPED_TEST_P(httpClientCases, CompressionOnDecodesGzipAndBothFormsOfDeflate) {
+  // "deflate" comes from servers both as the standard zlib stream and as the
+  // bare deflate data without zlib's header and checksum.
+  struct {
+    const char* query;
+    const char* encoding;
+    std::string_view rawStart;  // the raw body's first bytes, when compression is off
+  } const cases[] = {
+      {"gzip=true", "gzip", "\x1f\x8b"},
+      {"deflate=zlib", "deflate", "\x78"},
+      {"deflate=raw", "deflate", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto r = this->request(std::string("/_standin/fault?path=/kyiv/3.1/calendar.ics&") + c.query);
+    const auto decoded = this->get(r);
+    ASSERT_TRUE(decoded) << decoded.error().text;
+    EXPECT_TRUE(decoded->body.starts_with("BEGIN:VCALENDAR\r\n"));
+    EXPECT_TRUE(decoded->body.ends_with("END:VCALENDAR\r\n"));
+    EXPECT_EQ(decoded->header("Content-Encoding"), c.encoding);
 
-  r.compression = false;
-  const auto raw = this->get(r);
-  ASSERT_TRUE(raw) << raw.error().text;
-  EXPECT_TRUE(raw->body.starts_with("\x1f\x8b")) << "gzip magic expected";
-  EXPECT_LT(raw->body.size(), decoded->body.size());
+    r.compression = false;
+    const auto raw = this->get(r);
+    ASSERT_TRUE(raw) << raw.error().text;
+    EXPECT_TRUE(raw->body.starts_with(c.rawStart));
+    EXPECT_FALSE(raw->body.starts_with("BEGIN:")) << "left as sent";
+    EXPECT_LT(raw->body.size(), decoded->body.size());
+  }
+}
+
+TYPED_TEST_P(httpClientCases, UnwantedBodyIsLeftUnread) {
+  using namespace std::chrono_literals;
+  // Refusals whose bodies cannot be read: not gzip despite saying so, or
+  // stalling past the time limit. When only the status and headers are
+  // wanted they arrive at once; when the body is wanted it fails as before.
+  struct {
+    const char* path;
+    int status;
+    const char* retryAfter;
+    errorKind wantedBodyFails;
+  } const cases[] = {
+      {"/_standin/fault?status=429&header=Retry-After:%2030&header=Content-Encoding:%20gzip", 429,
+       "30", errorKind::plain},
+      {"/_standin/fault?status=503&header=Retry-After:%20120&stallAfterBytes=4&stallMs=20000", 503,
+       "120", errorKind::timeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = this->request(c.path);
+    r.timeout = 2s;
+    r.wantBody = [](int status) { return status == 200; };
+    const auto start = std::chrono::steady_clock::now();
+    const auto refused = this->get(r);
+    ASSERT_TRUE(refused) << refused.error().text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(refused->status, c.status);
+    EXPECT_EQ(refused->header("Retry-After"), c.retryAfter);
+    EXPECT_EQ(refused->body, "");
+
+    r.wantBody = [](int) { return true; };
+    const auto failed = this->get(r);
+    ASSERT_FALSE(failed) << "status " << failed->status;
+    EXPECT_EQ(failed.error().kind, c.wantedBodyFails) << failed.error().text;
+  }
+
+  // A wanted answer, also at the end of a followed redirect, keeps its body.
+  auto wanted = this->request("/_standin/redirect?to=/kyiv/3.1/calendar.ics");
+  wanted.wantBody = [](int status) { return status == 200; };
+  const auto feed = this->get(wanted);
+  ASSERT_TRUE(feed) << feed.error().text;
+  EXPECT_EQ(feed->status, 200);
+  EXPECT_TRUE(feed->body.starts_with("BEGIN:VCALENDAR\r\n"));
 }
 
 TYPED_TEST_P(httpClientCases, WholeRequestTimeLimit) {
@@ -196,7 +256,8 @@ REGISTER_TYPED_TEST_SUITE_P(httpClientCases, StatusesAndTheirHeadersReachTheCall
                             SendsItsHeadersAndAsksForCompressionOnlyWhenOn,
                             RedirectsAreFollowedOrReturned,
                             BodyLimitKeepsOneByteMoreOfTheDecodedBody,
-                            CompressionOnDecodesGzipAndOffLeavesTheRawBytes, WholeRequestTimeLimit,
+                            CompressionOnDecodesGzipAndBothFormsOfDeflate, UnwantedBodyIsLeftUnread,
+                            WholeRequestTimeLimit,
                             CancelFromAnotherThreadStopsAStalledBodyPromptly);
 
 }  // namespace kestro
