@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "http.hpp"
 
@@ -252,12 +253,55 @@ TYPED_TEST_P(httpClientCases, CancelFromAnotherThreadStopsAStalledBodyPromptly) 
   EXPECT_EQ(again.error().kind, errorKind::cancelled);
 }
 
+TYPED_TEST_P(httpClientCases, RequestsGivenUpLeaveTheOthersOnTheClientAlone) {
+  using namespace std::chrono_literals;
+  using client = std::remove_cvref_t<decltype(this->client_)>;
+  // One client serves several download tasks at once. Requests cancelled or
+  // timed out at every stage (before sending, during the handshake, waiting
+  // for headers, mid-body) must not reach the others' requests, and a client
+  // may go while a request it gave up on is still winding down.
+  std::thread givingUp([this] {
+    {
+      client shortLived;
+      auto r = this->request("/_standin/fault?bodyBytes=200000&stallAfterBytes=1000&stallMs=1000");
+      r.timeout = 300ms;
+      const auto late = shortLived.send(r, {});
+      ASSERT_FALSE(late);
+      EXPECT_EQ(late.error().kind, errorKind::timeout);
+    }
+    for (int i = 0; i < 24; ++i) {
+      SCOPED_TRACE(i);
+      const cancelHandle cancel;
+      std::thread canceller([cancel, i] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(i * 4));
+        cancel.cancel();
+      });
+      const auto given = this->client_.send(
+          this->request(i % 2
+                            ? "/_standin/delay/3000"
+                            : "/_standin/fault?bodyBytes=200000&stallAfterBytes=1000&stallMs=3000"),
+          cancel);
+      canceller.join();
+      ASSERT_FALSE(given);
+      EXPECT_EQ(given.error().kind, errorKind::cancelled);
+    }
+  });
+  for (std::size_t i = 0; i < 24; ++i) {
+    const std::size_t size = 1000 + i * 4099;
+    const auto whole = this->get("/_standin/bytes/" + std::to_string(size));
+    ASSERT_TRUE(whole) << whole.error().text;
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body.size(), size);
+  }
+  givingUp.join();
+}
+
 REGISTER_TYPED_TEST_SUITE_P(httpClientCases, StatusesAndTheirHeadersReachTheCaller,
                             SendsItsHeadersAndAsksForCompressionOnlyWhenOn,
                             RedirectsAreFollowedOrReturned,
                             BodyLimitKeepsOneByteMoreOfTheDecodedBody,
                             CompressionOnDecodesGzipAndBothFormsOfDeflate, UnwantedBodyIsLeftUnread,
-                            WholeRequestTimeLimit,
-                            CancelFromAnotherThreadStopsAStalledBodyPromptly);
+                            WholeRequestTimeLimit, CancelFromAnotherThreadStopsAStalledBodyPromptly,
+                            RequestsGivenUpLeaveTheOthersOnTheClientAlone);
 
 }  // namespace kestro
