@@ -89,18 +89,36 @@ class multiTransfer {
 };
 
 struct transfer {
+  CURL* easy = nullptr;
+  const httpRequest* request = nullptr;
   httpResponse response;
   std::size_t keep = 0;  // bodyLimit + 1
   bool truncated = false;
+  bool headersOnly = false;  // stopped after the headers: the body was not wanted
 };
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& headers = static_cast<transfer*>(user)->response.headers;
+  auto& state = *static_cast<transfer*>(user);
+  auto& headers = state.response.headers;
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
-    // Each response of a redirect chain, and a proxy's reply to CONNECT,
-    // starts afresh: only the final response's headers are kept.
+    // Each response of a redirect chain starts afresh: only the final
+    // response's headers are kept.
     headers.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    // The end of one response's headers. When its body is not wanted the
+    // transfer stops here, before libcurl reads or decodes any of it; a
+    // redirect that will be followed and an interim 1xx are not the answer.
+    if (!state.request->wantBody) return size * count;
+    long status = 0;
+    curl_easy_getinfo(state.easy, CURLINFO_RESPONSE_CODE, &status);
+    // libcurl follows any 3xx that names a Location.
+    const bool followed = state.request->followRedirects && status >= 300 && status < 400 &&
+                          !state.response.header("Location").empty();
+    if (status >= 200 && !followed && !state.request->wantBody(static_cast<int>(status))) {
+      state.headersOnly = true;
+      return 0;
+    }
   } else {
     addHeaderLine(headers, line);
   }
@@ -157,6 +175,8 @@ std::expected<httpResponse, error> curlClient::send(const httpRequest& request,
   }
 
   transfer state;
+  state.easy = easy.get();
+  state.request = &request;
   state.keep = request.bodyLimit == std::numeric_limits<std::size_t>::max() ? request.bodyLimit
                                                                             : request.bodyLimit + 1;
   char detail[CURL_ERROR_SIZE] = "";
@@ -180,6 +200,8 @@ std::expected<httpResponse, error> curlClient::send(const httpRequest& request,
   option(CURLOPT_SSL_VERIFYPEER, 1L);
   option(CURLOPT_SSL_VERIFYHOST, 2L);
   option(CURLOPT_HTTPHEADER, headers.get());
+  // A proxy's reply to CONNECT would otherwise reach onHeader as a response.
+  option(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   option(CURLOPT_HEADERFUNCTION, onHeader);
   option(CURLOPT_HEADERDATA, &state);
   option(CURLOPT_WRITEFUNCTION, onBody);
@@ -199,7 +221,8 @@ std::expected<httpResponse, error> curlClient::send(const httpRequest& request,
   if (code == CURLE_OPERATION_TIMEDOUT) {
     return std::unexpected(transferError("timed out", errorKind::timeout));
   }
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && state.truncated)) {
+  const bool stoppedByUs = code == CURLE_WRITE_ERROR && (state.truncated || state.headersOnly);
+  if (code != CURLE_OK && !stoppedByUs) {
     return std::unexpected(transferError(detail[0] != '\0' ? detail : curl_easy_strerror(code)));
   }
   long status = 0;

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "text.hpp"
@@ -25,31 +25,9 @@ namespace kestro {
 namespace {
 
 using steadyClock = std::chrono::steady_clock;
-using deadline = std::optional<steadyClock::time_point>;
 
 constexpr wchar_t kAgent[] = L"KestroTray";
 constexpr DWORD kPiece = 16 * 1024;
-
-// One transfer, shared by the calling thread, which waits for the result, a
-// cancel or the deadline, and the inner thread, which makes the blocking
-// WinHTTP calls. Either may be the last to let go of it.
-//
-// The caller cannot wait for a blocking call to return: under Wine closing
-// the handle does not interrupt a receive, and a cancel must still answer at
-// once. So on cancel or deadline the caller marks the transfer abandoned,
-// closes the request handle if a call is running on it (which interrupts
-// that call on Windows) and returns; the inner thread notices at its next
-// step, and its own time-outs, set to the time left, bound how long it stays.
-struct exchange {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool done = false;
-  bool cancelled = false;
-  bool abandoned = false;
-  bool inCall = false;  // a call on `request` is running
-  HINTERNET request = nullptr;
-  std::expected<httpResponse, error> result = std::unexpected(error{});
-};
 
 std::string describe(const char* call, DWORD code) {
   static constexpr struct {
@@ -71,36 +49,29 @@ std::string describe(const char* call, DWORD code) {
   return text;
 }
 
-// Runs one call on the request handle unless the caller has given up.
-template <typename Call>
-bool onRequest(exchange& shared, Call call) {
-  HINTERNET request = nullptr;
-  {
-    std::lock_guard guard(shared.lock);
-    if (shared.abandoned || !shared.request) {
-      SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
-      return false;
-    }
-    request = shared.request;
-    shared.inCall = true;
-  }
-  const BOOL ok = call(request);
-  const DWORD code = GetLastError();
-  {
-    std::lock_guard guard(shared.lock);
-    shared.inCall = false;
-  }
-  SetLastError(code);
-  return ok != FALSE;
-}
-
-error transportError(const char* call) {
-  const DWORD code = GetLastError();
+error transportError(const char* call, DWORD code) {
   if (code == ERROR_WINHTTP_TIMEOUT) return error{.text = "timed out", .kind = errorKind::timeout};
   if (code == ERROR_WINHTTP_OPERATION_CANCELLED) {
     return error{.text = "cancelled", .kind = errorKind::cancelled};
   }
   return error{.text = describe(call, code)};
+}
+
+error transportError(const char* call) {
+  return transportError(call, GetLastError());
+}
+
+const char* asyncCall(DWORD_PTR api) {
+  switch (api) {
+    case API_SEND_REQUEST:
+      return "WinHttpSendRequest";
+    case API_RECEIVE_RESPONSE:
+      return "WinHttpReceiveResponse";
+    case API_READ_DATA:
+      return "WinHttpReadData";
+    default:
+      return "WinHTTP";
+  }
 }
 
 httpHeaders parseHeaders(std::string_view raw) {
@@ -119,10 +90,15 @@ httpHeaders parseHeaders(std::string_view raw) {
   return out;
 }
 
-// gzip and zlib-wrapped deflate, decoded as the body arrives.
+// gzip, and deflate in both forms servers send it: with zlib's wrapper, as
+// the standard says, or as the bare stream (RFC 1951) many send instead. The
+// first two bytes tell them apart: a zlib header names method 8 and is a
+// multiple of 31. Decoded as the body arrives.
 class inflater {
  public:
-  inflater() { ready_ = inflateInit2(&stream_, 15 + 32) == Z_OK; }  // 32: detect the wrapper
+  explicit inflater(bool gzip) {
+    if (gzip) start(15 + 32);  // 32: either wrapper, found from the header
+  }
   ~inflater() {
     if (ready_) inflateEnd(&stream_);
   }
@@ -131,6 +107,25 @@ class inflater {
 
   // Appends decoded bytes to `out` until it holds `keep`; false on corrupt data.
   bool feed(const char* data, DWORD size, std::string& out, std::size_t keep) {
+    if (ready_) return inflateSome(data, size, out, keep);
+    head_.append(data, size);
+    if (head_.size() < 2) return true;
+    const auto first = static_cast<unsigned char>(head_[0]);
+    const auto second = static_cast<unsigned char>(head_[1]);
+    const bool wrapped = (first & 0x0f) == Z_DEFLATED && (first * 256 + second) % 31 == 0;
+    if (!start(wrapped ? 15 : -15)) return false;
+    const std::string head = std::move(head_);
+    return inflateSome(head.data(), static_cast<DWORD>(head.size()), out, keep);
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  bool start(int windowBits) {
+    ready_ = inflateInit2(&stream_, windowBits) == Z_OK;
+    return ready_;
+  }
+
+  bool inflateSome(const char* data, DWORD size, std::string& out, std::size_t keep) {
     if (!ready_) return false;
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     stream_.avail_in = size;
@@ -150,26 +145,188 @@ class inflater {
     } while ((stream_.avail_in > 0 || stream_.avail_out == 0) && !ended_ && out.size() < keep);
     return true;
   }
-  bool ended() const { return ended_; }
 
- private:
   z_stream stream_{};
   bool ready_ = false;
   bool ended_ = false;
+  std::string head_;  // deflate's first bytes, until there are two to tell the form
 };
 
-std::expected<httpResponse, error> perform(exchange& shared, HINTERNET session,
-                                           const httpRequest& request, deadline until) {
+// One request on the asynchronous session: WinHTTP drives it through its
+// status callback (send, then headers, then reads until the body ends or is
+// long enough) while the caller waits for the outcome, a cancel or the
+// deadline.
+//
+// Every call on the request handle, and its one closing, happen under
+// `lock`. Once closed the handle is never used again, so no call can reach a
+// handle value that WinHTTP has since given to another request. The calls
+// return at once, so a cancel waits for the lock only briefly. A call may
+// report its completion on the calling thread, inside the call, hence the
+// recursive mutex.
+//
+// WinHTTP holds a share of the transfer, through the handle's context value,
+// from the opening until WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING, its last
+// callback for the handle; the buffer it reads into lives as long. So the
+// caller may return, and the client go away, while a closed request winds
+// down.
+struct transfer {
+  // Copies of the request's settings: the callbacks may run after the caller
+  // returned.
+  bool followRedirects = true;
+  bool compression = true;
+  std::size_t keep = 0;  // bodyLimit + 1
+  std::function<bool(int status)> wantBody;
+
+  std::shared_ptr<internetHandle> session;  // outlives its connections
+  internetHandle connection;
+
+  std::recursive_mutex lock;
+  std::condition_variable_any changed;
+  HINTERNET request = nullptr;
+  DWORD_PTR context = 0;  // WinHTTP's share, as the handle's context value
+  bool closed = false;
+  bool done = false;  // settled, or given up by the caller: the callbacks stop
+  bool cancelled = false;
+  std::expected<httpResponse, error> result = std::unexpected(error{});
+  httpResponse response;
+  std::optional<inflater> decoder;
+  std::vector<char> piece = std::vector<char>(kPiece);
+
+  // Under `lock`.
+  void close() {
+    if (closed) return;
+    closed = true;
+    WinHttpCloseHandle(request);
+  }
+  void finish(std::expected<httpResponse, error> outcome) {
+    if (done) return;
+    done = true;
+    result = std::move(outcome);
+    close();
+    changed.notify_all();
+  }
+  void fail(error problem) { finish(std::unexpected(std::move(problem))); }
+
+  void readMore() {
+    if (!WinHttpReadData(request, piece.data(), kPiece, nullptr)) {
+      fail(transportError("WinHttpReadData"));
+    }
+  }
+
+  void headersArrived() {
+    DWORD status = 0;
+    DWORD size = sizeof(status);
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+      return fail(transportError("WinHttpQueryHeaders"));
+    }
+    response.status = static_cast<int>(status);
+
+    // After followed redirects these are the final response's headers.
+    size = 0;
+    std::wstring raw;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+      raw.assign(size / sizeof(wchar_t) + 1, L'\0');
+      if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                               WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
+                               WINHTTP_NO_HEADER_INDEX)) {
+        return fail(transportError("WinHttpQueryHeaders"));
+      }
+      raw.resize(size / sizeof(wchar_t));
+    }
+    response.headers = parseHeaders(narrow(raw));
+
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (followRedirects && redirect && !response.header("Location").empty()) {
+      // Left unfollowed by WinHTTP: a redirect away from https, or too many.
+      return fail(error{.text = "redirect not followed: " + response.header("Location")});
+    }
+    // A refusal is judged by its status and headers; its body may be slow or
+    // broken, and is not read.
+    if (wantBody && !wantBody(response.status)) return finish(std::move(response));
+
+    const std::string encodingHeader = response.header("Content-Encoding");
+    const auto encoding = trimAsciiSpace(encodingHeader);
+    const bool gzip =
+        equalsIgnoringAsciiCase(encoding, "gzip") || equalsIgnoringAsciiCase(encoding, "x-gzip");
+    if (compression && (gzip || equalsIgnoringAsciiCase(encoding, "deflate"))) {
+      decoder.emplace(gzip);
+    }
+    readMore();
+  }
+
+  void bodyArrived(DWORD got) {
+    if (got == 0) {
+      if (decoder && !decoder->ended()) return fail(error{.text = "compressed body ends early"});
+      return finish(std::move(response));
+    }
+    if (decoder) {
+      if (!decoder->feed(piece.data(), got, response.body, keep)) {
+        return fail(error{.text = "corrupt compressed body"});
+      }
+      if (decoder->ended()) return finish(std::move(response));
+    } else {
+      response.body.append(piece.data(), std::min<std::size_t>(got, keep - response.body.size()));
+    }
+    if (response.body.size() >= keep) return finish(std::move(response));
+    readMore();
+  }
+};
+
+using transferShare = std::shared_ptr<transfer>;
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  if (!context) return;
+  auto* share = reinterpret_cast<transferShare*>(context);
+  if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+    delete share;  // the last callback for the handle
+    return;
+  }
+  // A share of our own: a completion reported inside a call made from this
+  // callback may close the handle and see the last callback through.
+  const transferShare held = *share;
+  std::lock_guard guard(held->lock);
+  if (held->done) return;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+      if (!WinHttpReceiveResponse(held->request, nullptr)) {
+        held->fail(transportError("WinHttpReceiveResponse"));
+      }
+      break;
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      held->headersArrived();
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      held->bodyArrived(length);
+      break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+      const auto* outcome = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
+      held->fail(transportError(asyncCall(outcome->dwResult), outcome->dwError));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Opens the request and hands WinHTTP its share of `shared`; afterwards the
+// handle is closed only through transfer::close.
+std::optional<error> open(transfer& shared, const transferShare& owner,
+                          const httpRequest& request) {
   const std::wstring url = wide(request.url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
   parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
       static_cast<DWORD>(-1);
   if (url.empty() || !WinHttpCrackUrl(url.c_str(), 0, 0, &parts) || !parts.lpszHostName) {
-    return std::unexpected(error{.text = "invalid address"});
+    return error{.text = "invalid address"};
   }
   if (parts.nScheme != INTERNET_SCHEME_HTTPS) {
-    return std::unexpected(error{.text = "only https addresses are allowed"});
+    return error{.text = "only https addresses are allowed"};
   }
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path;
@@ -177,161 +334,56 @@ std::expected<httpResponse, error> perform(exchange& shared, HINTERNET session,
   if (parts.lpszExtraInfo) path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
 
-  const internetHandle connection(WinHttpConnect(session, host.c_str(), parts.nPort, 0));
-  if (!connection)
-    return std::unexpected(error{.text = describe("WinHttpConnect", GetLastError())});
-  HINTERNET opened =
-      WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                         WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
-  if (!opened)
-    return std::unexpected(error{.text = describe("WinHttpOpenRequest", GetLastError())});
-  {
-    std::lock_guard guard(shared.lock);
-    shared.request = opened;
-  }
-  // The request closes before its connection, unless the caller closed it.
-  struct closeRequest {
-    exchange& shared;
-    ~closeRequest() {
-      std::lock_guard guard(shared.lock);
-      if (shared.request) WinHttpCloseHandle(shared.request);
-      shared.request = nullptr;
-    }
-  } const closer{shared};
-
-  // Each wait may last at most the time left, so that the inner thread ends
-  // soon after the caller has returned with a time-out.
-  const auto limitWaits = [&]() -> std::optional<error> {
-    if (!until) return std::nullopt;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*until - steadyClock::now()).count();
-    if (left <= 0) return error{.text = "timed out", .kind = errorKind::timeout};
-    const int ms = static_cast<int>(std::min<long long>(left, INT_MAX));
-    if (!onRequest(shared, [ms](HINTERNET h) { return WinHttpSetTimeouts(h, ms, ms, ms, ms); })) {
-      return transportError("WinHttpSetTimeouts");
-    }
-    return std::nullopt;
-  };
+  shared.connection.reset(WinHttpConnect(shared.session->get(), host.c_str(), parts.nPort, 0));
+  if (!shared.connection) return error{.text = describe("WinHttpConnect", GetLastError())};
+  internetHandle opened(WinHttpOpenRequest(shared.connection.get(), L"GET", path.c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           WINHTTP_FLAG_SECURE));
+  if (!opened) return error{.text = describe("WinHttpOpenRequest", GetLastError())};
+  const HINTERNET h = opened.get();
 
   DWORD policy = request.followRedirects ? WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP
                                          : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  if (!onRequest(shared, [&policy](HINTERNET h) {
-        return WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
-      })) {
-    return std::unexpected(transportError("WinHttpSetOption"));
+  if (!WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy))) {
+    return transportError("WinHttpSetOption");
   }
-
+  if (request.timeout.count() > 0) {
+    // The caller closes the request at its deadline; these only bound how
+    // long a closed request can stay in a wait that closing does not end.
+    const int ms = static_cast<int>(std::min<long long>(request.timeout.count(), INT_MAX));
+    if (!WinHttpSetTimeouts(h, ms, ms, ms, ms)) return transportError("WinHttpSetTimeouts");
+  }
   bool askedEncoding = false;
   for (const auto& [name, value] : request.headers) {
     askedEncoding = askedEncoding || equalsIgnoringAsciiCase(name, "Accept-Encoding");
     const std::wstring line = wide(name) + L": " + wide(value);
-    if (!onRequest(shared, [&line](HINTERNET h) {
-          return WinHttpAddRequestHeaders(h, line.c_str(), static_cast<DWORD>(-1),
-                                          WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
-        })) {
-      return std::unexpected(transportError("WinHttpAddRequestHeaders"));
+    if (!WinHttpAddRequestHeaders(h, line.c_str(), static_cast<DWORD>(-1),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
+      return transportError("WinHttpAddRequestHeaders");
     }
   }
   // WinHTTP's own decompression is missing from older systems and from Wine,
-  // so the body is asked for as gzip and decoded here.
-  if (request.compression && !askedEncoding && !onRequest(shared, [](HINTERNET h) {
-        return WinHttpAddRequestHeaders(h, L"Accept-Encoding: gzip, deflate",
-                                        static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD);
-      })) {
-    return std::unexpected(transportError("WinHttpAddRequestHeaders"));
+  // so the body is asked for compressed and decoded here.
+  if (request.compression && !askedEncoding &&
+      !WinHttpAddRequestHeaders(h, L"Accept-Encoding: gzip, deflate", static_cast<DWORD>(-1),
+                                WINHTTP_ADDREQ_FLAG_ADD)) {
+    return transportError("WinHttpAddRequestHeaders");
   }
 
-  if (auto late = limitWaits()) return std::unexpected(*late);
-  if (!onRequest(shared, [](HINTERNET h) {
-        return WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                                  0, 0);
-      })) {
-    return std::unexpected(transportError("WinHttpSendRequest"));
+  auto share = std::make_unique<transferShare>(owner);
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(share.get());
+  if (!WinHttpSetOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context))) {
+    return transportError("WinHttpSetOption");
   }
-  if (auto late = limitWaits()) return std::unexpected(*late);
-  if (!onRequest(shared, [](HINTERNET h) { return WinHttpReceiveResponse(h, nullptr); })) {
-    return std::unexpected(transportError("WinHttpReceiveResponse"));
+  if (WinHttpSetStatusCallback(
+          h, onStatus, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES, 0) ==
+      WINHTTP_INVALID_STATUS_CALLBACK) {
+    return transportError("WinHttpSetStatusCallback");
   }
-
-  httpResponse response;
-  DWORD status = 0;
-  DWORD size = sizeof(status);
-  if (!onRequest(shared, [&](HINTERNET h) {
-        return WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                   WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                                   WINHTTP_NO_HEADER_INDEX);
-      })) {
-    return std::unexpected(transportError("WinHttpQueryHeaders"));
-  }
-  response.status = static_cast<int>(status);
-
-  // After followed redirects these are the final response's headers.
-  size = 0;
-  std::wstring raw;
-  const auto queryRaw = [&](HINTERNET h) {
-    return WinHttpQueryHeaders(h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                               raw.empty() ? WINHTTP_NO_OUTPUT_BUFFER : raw.data(), &size,
-                               WINHTTP_NO_HEADER_INDEX);
-  };
-  if (!onRequest(shared, queryRaw) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    raw.assign(size / sizeof(wchar_t) + 1, L'\0');
-    if (!onRequest(shared, queryRaw)) return std::unexpected(transportError("WinHttpQueryHeaders"));
-    raw.resize(size / sizeof(wchar_t));
-  }
-  response.headers = parseHeaders(narrow(raw));
-
-  const bool redirect =
-      status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-  if (request.followRedirects && redirect && !response.header("Location").empty()) {
-    // Left unfollowed by WinHTTP: a redirect away from https, or too many.
-    return std::unexpected(error{.text = "redirect not followed: " + response.header("Location")});
-  }
-
-  const std::string encodingHeader = response.header("Content-Encoding");
-  const auto encoding = trimAsciiSpace(encodingHeader);
-  std::optional<inflater> decoder;
-  if (request.compression &&
-      (equalsIgnoringAsciiCase(encoding, "gzip") || equalsIgnoringAsciiCase(encoding, "x-gzip") ||
-       equalsIgnoringAsciiCase(encoding, "deflate"))) {
-    decoder.emplace();
-  }
-  const std::size_t keep =
-      request.bodyLimit == SIZE_MAX ? request.bodyLimit : request.bodyLimit + 1;
-  std::vector<char> piece(kPiece);
-  while (response.body.size() < keep) {
-    if (auto late = limitWaits()) return std::unexpected(*late);
-    DWORD got = 0;
-    if (!onRequest(shared,
-                   [&](HINTERNET h) { return WinHttpReadData(h, piece.data(), kPiece, &got); })) {
-      return std::unexpected(transportError("WinHttpReadData"));
-    }
-    if (got == 0) {
-      if (decoder && !decoder->ended()) {
-        return std::unexpected(error{.text = "compressed body ends early"});
-      }
-      break;
-    }
-    if (decoder) {
-      if (!decoder->feed(piece.data(), got, response.body, keep)) {
-        return std::unexpected(error{.text = "corrupt compressed body"});
-      }
-      if (decoder->ended()) break;
-    } else {
-      response.body.append(piece.data(), std::min<std::size_t>(got, keep - response.body.size()));
-    }
-  }
-  return response;
-}
-
-void work(std::shared_ptr<exchange> shared, std::shared_ptr<internetHandle> session,
-          httpRequest request, deadline until) {
-  auto result = perform(*shared, session->get(), request, until);
-  {
-    std::lock_guard guard(shared->lock);
-    shared->result = std::move(result);
-    shared->done = true;
-  }
-  shared->changed.notify_all();
+  shared.context = context;
+  (void)share.release();  // the callback's now, until HANDLE_CLOSING
+  shared.request = opened.release();
+  return std::nullopt;
 }
 
 // A proxy only when the usual environment variables name one, as the
@@ -346,7 +398,7 @@ HINTERNET openSession() {
   std::wstring proxy = proxyVariable(L"HTTPS_PROXY");
   if (proxy.empty()) {
     return WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                       WINHTTP_NO_PROXY_BYPASS, 0);
+                       WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   }
   for (std::wstring_view scheme : {L"http://", L"https://"}) {
     if (proxy.starts_with(scheme)) proxy.erase(0, scheme.size());
@@ -355,7 +407,7 @@ HINTERNET openSession() {
   std::wstring bypass = proxyVariable(L"NO_PROXY");
   std::ranges::replace(bypass, L',', L';');
   return WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
-                     bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0);
+                     bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), WINHTTP_FLAG_ASYNC);
 }
 
 }  // namespace
@@ -374,25 +426,29 @@ std::expected<httpResponse, error> winhttpClient::send(const httpRequest& reques
   if (!session_) {
     return std::unexpected(error{.text = describe("WinHttpOpen", static_cast<DWORD>(openError_))});
   }
-  auto shared = std::make_shared<exchange>();
+  auto shared = std::make_shared<transfer>();
+  shared->followRedirects = request.followRedirects;
+  shared->compression = request.compression;
+  shared->keep = request.bodyLimit == SIZE_MAX ? request.bodyLimit : request.bodyLimit + 1;
+  shared->wantBody = request.wantBody;
+  shared->session = session_;
+
   const auto hook = cancel.onCancel([shared] {
-    {
-      std::lock_guard guard(shared->lock);
-      shared->cancelled = true;
-    }
+    std::lock_guard guard(shared->lock);
+    shared->cancelled = true;
     shared->changed.notify_all();
   });
   if (cancel.cancelled()) return std::unexpected(cancelled);
 
-  deadline until;
+  std::optional<steadyClock::time_point> until;
   if (request.timeout.count() > 0) until = steadyClock::now() + request.timeout;
-  try {
-    std::thread(work, shared, session_, request, until).detach();
-  } catch (const std::system_error&) {
-    return std::unexpected(error{.text = "cannot start a thread for the request"});
-  }
+  if (auto problem = open(*shared, shared, request)) return std::unexpected(std::move(*problem));
 
   std::unique_lock guard(shared->lock);
+  if (!shared->cancelled && !WinHttpSendRequest(shared->request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                                WINHTTP_NO_REQUEST_DATA, 0, 0, shared->context)) {
+    shared->fail(transportError("WinHttpSendRequest"));
+  }
   const auto settled = [&] { return shared->done || shared->cancelled; };
   if (until) {
     shared->changed.wait_until(guard, *until, settled);
@@ -400,11 +456,10 @@ std::expected<httpResponse, error> winhttpClient::send(const httpRequest& reques
     shared->changed.wait(guard, settled);
   }
   if (shared->done && !shared->cancelled) return std::move(shared->result);
-  shared->abandoned = true;
-  if (shared->inCall && shared->request) {
-    WinHttpCloseHandle(shared->request);
-    shared->request = nullptr;
-  }
+  // Given up: the callbacks stop here, and closing asks WinHTTP to end the
+  // transfer (Wine lets a pending receive run to its own time-out first).
+  shared->done = true;
+  shared->close();
   if (shared->cancelled) return std::unexpected(cancelled);
   return std::unexpected(error{.text = "timed out", .kind = errorKind::timeout});
 }

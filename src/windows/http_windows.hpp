@@ -1,8 +1,9 @@
 #pragma once
-// The Windows HTTPS client, on WinHTTP. Only https is spoken; certificates
-// are checked against the system's trusted store and a proxy is used only
-// when HTTPS_PROXY names one. Redirects are followed (https only) or returned; gzip is
-// asked for and decoded here when compression is on.
+// The Windows HTTPS client, on asynchronous WinHTTP. Only https is spoken;
+// certificates are checked against the system's trusted store and a proxy is
+// used only when HTTPS_PROXY names one. Redirects are followed (https only)
+// or returned; gzip and deflate are asked for and decoded here when
+// compression is on. One client may serve several threads at once.
 
 #include <memory>
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "http.hpp"
 
@@ -124,6 +125,7 @@ TYPED_TEST_P(httpClientCases, BodyLimitKeepsOneByteMoreOfTheDecodedBody) {
       {"/_standin/bytes/5000000", kMiB + 1},
       {"/_standin/fault?bodyBytes=1048576&gzip=true", kMiB},
       {"/_standin/fault?bodyBytes=1048577&gzip=true", kMiB + 1},
+      {"/_standin/fault?bodyBytes=1048577&deflate=raw", kMiB + 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -140,19 +142,78 @@ TYPED_TEST_P(httpClientCases, BodyLimitKeepsOneByteMoreOfTheDecodedBody) {
   EXPECT_EQ(one->body, "B");
 }
 
-TYPED_TEST_P(httpClientCases, CompressionOnDecodesGzipAndOffLeavesTheRawBytes) {
-  auto r = this->request("/_standin/fault?path=/kyiv/3.1/calendar.ics&gzip=true");
-  const auto decoded = this->get(r);
-  ASSERT_TRUE(decoded) << decoded.error().text;
-  EXPECT_TRUE(decoded->body.starts_with("BEGIN:VCALENDAR\r\n"));
-  EXPECT_TRUE(decoded->body.ends_with("END:VCALENDAR\r\n"));
-  EXPECT_EQ(decoded->header("Content-Encoding"), "gzip");
+TYPED_TEST_P(httpClientCases, CompressionOnDecodesGzipAndBothFormsOfDeflate) {
+  // "deflate" comes from servers both as the standard zlib stream and as the
+  // bare deflate data without zlib's header and checksum.
+  struct {
+    const char* query;
+    const char* encoding;
+    std::string_view rawStart;  // the raw body's first bytes, when compression is off
+  } const cases[] = {
+      {"gzip=true", "gzip", "\x1f\x8b"},
+      {"deflate=zlib", "deflate", "\x78"},
+      {"deflate=raw", "deflate", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto r = this->request(std::string("/_standin/fault?path=/kyiv/3.1/calendar.ics&") + c.query);
+    const auto decoded = this->get(r);
+    ASSERT_TRUE(decoded) << decoded.error().text;
+    EXPECT_TRUE(decoded->body.starts_with("BEGIN:VCALENDAR\r\n"));
+    EXPECT_TRUE(decoded->body.ends_with("END:VCALENDAR\r\n"));
+    EXPECT_EQ(decoded->header("Content-Encoding"), c.encoding);
 
-  r.compression = false;
-  const auto raw = this->get(r);
-  ASSERT_TRUE(raw) << raw.error().text;
-  EXPECT_TRUE(raw->body.starts_with("\x1f\x8b")) << "gzip magic expected";
-  EXPECT_LT(raw->body.size(), decoded->body.size());
+    r.compression = false;
+    const auto raw = this->get(r);
+    ASSERT_TRUE(raw) << raw.error().text;
+    EXPECT_TRUE(raw->body.starts_with(c.rawStart));
+    EXPECT_FALSE(raw->body.starts_with("BEGIN:")) << "left as sent";
+    EXPECT_LT(raw->body.size(), decoded->body.size());
+  }
+}
+
+TYPED_TEST_P(httpClientCases, UnwantedBodyIsLeftUnread) {
+  using namespace std::chrono_literals;
+  // Refusals whose bodies cannot be read: not gzip despite saying so, or
+  // stalling past the time limit. When only the status and headers are
+  // wanted they arrive at once; when the body is wanted it fails as before.
+  struct {
+    const char* path;
+    int status;
+    const char* retryAfter;
+    errorKind wantedBodyFails;
+  } const cases[] = {
+      {"/_standin/fault?status=429&header=Retry-After:%2030&header=Content-Encoding:%20gzip", 429,
+       "30", errorKind::plain},
+      {"/_standin/fault?status=503&header=Retry-After:%20120&stallAfterBytes=4&stallMs=20000", 503,
+       "120", errorKind::timeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = this->request(c.path);
+    r.timeout = 2s;
+    r.wantBody = [](int status) { return status == 200; };
+    const auto start = std::chrono::steady_clock::now();
+    const auto refused = this->get(r);
+    ASSERT_TRUE(refused) << refused.error().text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(refused->status, c.status);
+    EXPECT_EQ(refused->header("Retry-After"), c.retryAfter);
+    EXPECT_EQ(refused->body, "");
+
+    r.wantBody = [](int) { return true; };
+    const auto failed = this->get(r);
+    ASSERT_FALSE(failed) << "status " << failed->status;
+    EXPECT_EQ(failed.error().kind, c.wantedBodyFails) << failed.error().text;
+  }
+
+  // A wanted answer, also at the end of a followed redirect, keeps its body.
+  auto wanted = this->request("/_standin/redirect?to=/kyiv/3.1/calendar.ics");
+  wanted.wantBody = [](int status) { return status == 200; };
+  const auto feed = this->get(wanted);
+  ASSERT_TRUE(feed) << feed.error().text;
+  EXPECT_EQ(feed->status, 200);
+  EXPECT_TRUE(feed->body.starts_with("BEGIN:VCALENDAR\r\n"));
 }
 
 TYPED_TEST_P(httpClientCases, WholeRequestTimeLimit) {
@@ -192,11 +253,55 @@ TYPED_TEST_P(httpClientCases, CancelFromAnotherThreadStopsAStalledBodyPromptly) 
   EXPECT_EQ(again.error().kind, errorKind::cancelled);
 }
 
+TYPED_TEST_P(httpClientCases, RequestsGivenUpLeaveTheOthersOnTheClientAlone) {
+  using namespace std::chrono_literals;
+  using client = std::remove_cvref_t<decltype(this->client_)>;
+  // One client serves several download tasks at once. Requests cancelled or
+  // timed out at every stage (before sending, during the handshake, waiting
+  // for headers, mid-body) must not reach the others' requests, and a client
+  // may go while a request it gave up on is still winding down.
+  std::thread givingUp([this] {
+    {
+      client shortLived;
+      auto r = this->request("/_standin/fault?bodyBytes=200000&stallAfterBytes=1000&stallMs=1000");
+      r.timeout = 300ms;
+      const auto late = shortLived.send(r, {});
+      ASSERT_FALSE(late);
+      EXPECT_EQ(late.error().kind, errorKind::timeout);
+    }
+    for (int i = 0; i < 24; ++i) {
+      SCOPED_TRACE(i);
+      const cancelHandle cancel;
+      std::thread canceller([cancel, i] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(i * 4));
+        cancel.cancel();
+      });
+      const auto given = this->client_.send(
+          this->request(i % 2
+                            ? "/_standin/delay/3000"
+                            : "/_standin/fault?bodyBytes=200000&stallAfterBytes=1000&stallMs=3000"),
+          cancel);
+      canceller.join();
+      ASSERT_FALSE(given);
+      EXPECT_EQ(given.error().kind, errorKind::cancelled);
+    }
+  });
+  for (std::size_t i = 0; i < 24; ++i) {
+    const std::size_t size = 1000 + i * 4099;
+    const auto whole = this->get("/_standin/bytes/" + std::to_string(size));
+    ASSERT_TRUE(whole) << whole.error().text;
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body.size(), size);
+  }
+  givingUp.join();
+}
+
 REGISTER_TYPED_TEST_SUITE_P(httpClientCases, StatusesAndTheirHeadersReachTheCaller,
                             SendsItsHeadersAndAsksForCompressionOnlyWhenOn,
                             RedirectsAreFollowedOrReturned,
                             BodyLimitKeepsOneByteMoreOfTheDecodedBody,
-                            CompressionOnDecodesGzipAndOffLeavesTheRawBytes, WholeRequestTimeLimit,
-                            CancelFromAnotherThreadStopsAStalledBodyPromptly);
+                            CompressionOnDecodesGzipAndBothFormsOfDeflate, UnwantedBodyIsLeftUnread,
+                            WholeRequestTimeLimit, CancelFromAnotherThreadStopsAStalledBodyPromptly,
+                            RequestsGivenUpLeaveTheOthersOnTheClientAlone);
 
 }  // namespace kestro

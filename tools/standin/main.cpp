@@ -92,10 +92,10 @@ reply textReply(int status, std::string body) {
   return out;
 }
 
-std::string gzip(const std::string& data) {
+// zlib's window bits choose the wrapper: 15 + 16 gzip, 15 zlib, -15 none.
+std::string compress(const std::string& data, int windowBits) {
   z_stream stream{};
-  // 15 + 16: a gzip wrapper rather than zlib's own.
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) !=
       Z_OK) {
     return {};
   }
@@ -261,8 +261,11 @@ class standin {
       }
     }
     if (plan.gzip) {
-      r.body = gzip(r.body);
+      r.body = compress(r.body, 15 + 16);
       setHeader(r, "Content-Encoding", "gzip");
+    } else if (plan.deflate != deflateForm::none) {
+      r.body = compress(r.body, plan.deflate == deflateForm::zlib ? 15 : -15);
+      setHeader(r, "Content-Encoding", "deflate");
     }
     r.delay = plan.delay;
     if (plan.stallAfterBytes) {

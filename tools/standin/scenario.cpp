@@ -51,6 +51,10 @@ std::expected<std::pair<std::string, scenario>, std::string> parseScenario(std::
       plan.redirect = value.get<std::string>();
     } else if (key == "gzip" && value.is_boolean()) {
       plan.gzip = value.get<bool>();
+    } else if (key == "deflate" && value == "zlib") {
+      plan.deflate = deflateForm::zlib;
+    } else if (key == "deflate" && value == "raw") {
+      plan.deflate = deflateForm::raw;
     } else if (key == "times" && count) {
       plan.times = *number;
     } else {
@@ -74,7 +78,7 @@ std::expected<std::pair<std::string, scenario>, std::string> parseFaultQuery(
       const auto start = value.find_first_not_of(' ', colon + 1);
       doc["headers"][value.substr(0, colon)] =
           start == std::string::npos ? std::string() : value.substr(start);
-    } else if (name == "body" || name == "redirect") {
+    } else if (name == "body" || name == "redirect" || name == "deflate") {
       doc[name] = value;
     } else if (name == "gzip") {
       doc[name] = value == "true" || value == "1";

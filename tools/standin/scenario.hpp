@@ -17,6 +17,10 @@
 
 namespace kestro::standin {
 
+// How a body is sent as "Content-Encoding: deflate": with zlib's wrapper, as
+// the standard says, or as the bare deflate stream many servers send instead.
+enum class deflateForm { none, zlib, raw };
+
 struct scenario {
   std::optional<int> status;
   std::vector<std::pair<std::string, std::string>> headers;
@@ -24,16 +28,17 @@ struct scenario {
   std::optional<std::size_t> bodyBytes;  // a generated feed of exactly this many (decoded) bytes
   std::chrono::milliseconds delay{0};    // before the status line
   std::optional<std::size_t> stallAfterBytes;
-  std::chrono::milliseconds stall{0};  // pause after stallAfterBytes bytes of the body
-  std::string redirect;                // Location of a 302 (or of `status`)
-  bool gzip = false;                   // Content-Encoding: gzip, whatever the client accepts
-  std::optional<long long> times;      // unlimited when absent
+  std::chrono::milliseconds stall{0};       // pause after stallAfterBytes bytes of the body
+  std::string redirect;                     // Location of a 302 (or of `status`)
+  bool gzip = false;                        // Content-Encoding: gzip, whatever the client accepts
+  deflateForm deflate = deflateForm::none;  // Content-Encoding: deflate, likewise
+  std::optional<long long> times;           // unlimited when absent
 };
 
 // {"path": "/kyiv/3.1/calendar.ics", "status": 429, ...}: the path and its scenario.
 std::expected<std::pair<std::string, scenario>, std::string> parseScenario(std::string_view json);
 
-// The same fields as query parameters (numbers and gzip=true as text, each
+// The same fields as query parameters (numbers, gzip=true and deflate=raw as text, each
 // header as header=Name: value) plus an optional path=/... whose normal answer
 // the scenario changes; that base path ("" when absent) comes first.
 std::expected<std::pair<std::string, scenario>, std::string> parseFaultQuery(
