@@ -48,13 +48,13 @@ std::optional<stamp> readStamp(std::string_view value) {
     if (!at) return std::nullopt;
     return stamp{*at, true};
   }
+  // Checked in seconds before it becomes a wall-clock time in nanoseconds,
+  // which far years would overflow.
   const auto local = std::chrono::local_days{date} + clock;
+  if (!toInstant(std::chrono::sys_seconds{local.time_since_epoch()})) return std::nullopt;
   const instant at = kyivZone().fromLocal(localTime{local});
-  // fromLocal holds far dates at the ends of the range; such a date is unreadable.
-  if (at == kEarliest || at == kLatest ||
-      !toInstant(std::chrono::sys_seconds{local.time_since_epoch()})) {
-    return std::nullopt;
-  }
+  // Near the ends of the range the zone's offset can still push it outside.
+  if (at == kEarliest || at == kLatest) return std::nullopt;
   return stamp{at, false};
 }
 
@@ -234,12 +234,20 @@ std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
 }
 
 namespace {
+// The Kyiv wall clock at t in whole seconds; whole seconds keep the day
+// arithmetic below clear of overflow at the ends of the range.
+std::chrono::local_seconds kyivClock(instant t) {
+  const auto local = kyivZone().toLocal(t);
+  return std::chrono::local_seconds{
+      splitSeconds(instant{local.time_since_epoch()}).whole.time_since_epoch()};
+}
+
 std::chrono::local_days kyivDate(instant t) {
-  return std::chrono::floor<std::chrono::days>(kyivZone().toLocal(t));
+  return std::chrono::floor<std::chrono::days>(kyivClock(t));
 }
 
 std::string clockText(instant t) {
-  const auto local = kyivZone().toLocal(t);
+  const auto local = kyivClock(t);
   const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::minutes>(
       local - std::chrono::floor<std::chrono::days>(local))};
   const auto h = static_cast<char>(clock.hours().count());

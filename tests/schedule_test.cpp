@@ -257,6 +257,7 @@ TEST(ReadDate, Forms) {
       {"22620501T000000Z", kNoTime},  // past the range of an instant
       {"99991231T235959", kNoTime},
       {"16770101T000000Z", kNoTime},
+      {"30000101T000000", kNoTime},  // a wall-clock time far past the range
       // The first moment of 1970 is an ordinary time, not "no time".
       {"19700101T000000Z", utc(1970, 1, 1)},
       {"Z", kNoTime},
@@ -405,7 +406,8 @@ TEST(Snapshot, FileForm) {
   EXPECT_EQ(decodeSnapshot(encodeSnapshot(snap)), snap);
 
   const snapshot empty;
-  EXPECT_EQ(decodeSnapshot(encodeSnapshot(empty)).Slots, std::vector<slot>{});
+  // "No time" is written as a moment no reader takes for a time.
+  EXPECT_EQ(decodeSnapshot(encodeSnapshot(empty)), empty);
   EXPECT_NE(encodeSnapshot(empty).find(R"("Slots":[])"), std::string::npos);
 }
 

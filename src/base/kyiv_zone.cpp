@@ -265,7 +265,7 @@ std::int32_t timeZone::lookup(std::int64_t utc, std::int64_t* start, std::int64_
 }
 
 std::chrono::seconds timeZone::offsetAt(instant t) const {
-  return seconds{lookup(floor<seconds>(t).time_since_epoch().count(), nullptr, nullptr)};
+  return seconds{lookup(splitSeconds(t).whole.time_since_epoch().count(), nullptr, nullptr)};
 }
 
 localTime timeZone::toLocal(instant t) const {
@@ -281,14 +281,14 @@ instant timeZone::fromLocal(localTime local) const {
   // Read the wall clock as if it were UTC, take the offset there, and check
   // that the result still lies in the range of that offset; near a change it
   // may not, and the offset in force at the corrected moment decides.
-  auto whole = floor<seconds>(local.time_since_epoch());
-  std::int64_t unix = whole.count();
+  // The wall clock's count read as an instant's, only to split it safely.
+  const auto [whole, rest] = splitSeconds(instant{local.time_since_epoch()});
+  const std::int64_t unix = whole.time_since_epoch().count();
   std::int64_t start = 0, end = 0;
   std::int64_t offset = lookup(unix, &start, &end);
   std::int64_t utc = unix - offset;
   if (utc < start || utc >= end) offset = lookup(utc, nullptr, nullptr);
-  return addClamped(clampToInstant(sys_seconds{seconds{unix - offset}}),
-                    local.time_since_epoch() - whole);
+  return addClamped(clampToInstant(sys_seconds{seconds{unix - offset}}), rest);
 }
 
 const timeZone& kyivZone() {

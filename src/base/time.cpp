@@ -135,18 +135,24 @@ std::optional<sys_seconds> toSeconds(const dateFields& f) {
   return sys_days{date} + hours{f.hour} + minutes{f.minute} + seconds{f.second};
 }
 
-// The instant's whole seconds (rounded down) and the nanoseconds past them.
-// Seconds hold every instant, so work in them cannot overflow.
-struct split {
-  sys_seconds whole;
-  nanoseconds rest;
-};
-split splitSeconds(instant t) {
-  const auto whole = floor<seconds>(t);
-  return {whole, t - whole};
-}
+constexpr std::int64_t kBillion = 1'000'000'000;
+
+// The whole seconds of the first and last instants.
+constexpr std::int64_t kFirstSecond = kEarliest.time_since_epoch().count() / kBillion;
+constexpr std::int64_t kLastSecond = kLatest.time_since_epoch().count() / kBillion;
 
 }  // namespace
+
+splitTime splitSeconds(instant t) {
+  const std::int64_t count = t.time_since_epoch().count();
+  std::int64_t whole = count / kBillion;
+  std::int64_t rest = count % kBillion;
+  if (rest < 0) {
+    whole -= 1;
+    rest += kBillion;
+  }
+  return {sys_seconds{seconds{whole}}, nanoseconds{rest}};
+}
 
 instant addClamped(instant t, nanoseconds d) {
   std::int64_t sum = 0;
@@ -157,16 +163,18 @@ instant addClamped(instant t, nanoseconds d) {
   return result < kEarliest ? kEarliest : result;
 }
 
+// kEarliest lies a fraction past a whole second, so the first whole second
+// inside the range is the one after it; kLatest's is inside.
 std::optional<instant> toInstant(sys_seconds t) {
-  const auto earliest = ceil<seconds>(kEarliest);
-  const auto latest = floor<seconds>(kLatest);
-  if (t < earliest || t > latest) return std::nullopt;
+  const auto count = t.time_since_epoch().count();
+  if (count < kFirstSecond || count > kLastSecond) return std::nullopt;
   return instant{t};
 }
 
 instant clampToInstant(sys_seconds t) {
-  if (t < ceil<seconds>(kEarliest)) return kEarliest;
-  if (t > floor<seconds>(kLatest)) return kLatest;
+  const auto count = t.time_since_epoch().count();
+  if (count < kFirstSecond) return kEarliest;
+  if (count > kLastSecond) return kLatest;
   return instant{t};
 }
 
@@ -270,7 +278,6 @@ std::optional<parsedTime> parseRfc3339(std::string_view text) {
   // the sum with the nanoseconds does not, so negative seconds are taken from
   // the next whole second down.
   const std::int64_t secs = whole.time_since_epoch().count();
-  constexpr std::int64_t kBillion = 1'000'000'000;
   std::int64_t total = 0;
   const bool fits = secs < 0 ? !__builtin_mul_overflow(secs + 1, kBillion, &total) &&
                                    !__builtin_add_overflow(total, nanos - kBillion, &total)

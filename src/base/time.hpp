@@ -24,6 +24,15 @@ inline bool isZero(instant t) {
   return t == kNoTime;
 }
 
+// The whole second that holds t (rounded down) and the nanoseconds past it.
+// Done on the count: std::chrono's floor would overflow in the first second
+// of the range, whose whole second lies below what nanoseconds can hold.
+struct splitTime {
+  std::chrono::sys_seconds whole;
+  std::chrono::nanoseconds rest;
+};
+splitTime splitSeconds(instant t);
+
 // t + d, held to [kEarliest, kLatest].
 instant addClamped(instant t, std::chrono::nanoseconds d);
 // A moment given in seconds as an instant, held to [kEarliest, kLatest].
