@@ -2,11 +2,6 @@
 
 namespace kestro::win {
 
-shell::~shell() {
-  // Tasks end first: none may post into a window that is gone.
-  app.scheduleResults.stop();
-}
-
 shell* shellOf(HWND window) {
   return reinterpret_cast<shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }

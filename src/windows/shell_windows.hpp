@@ -24,9 +24,11 @@ inline constexpr UINT kMsgShow = 0x8003;
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT_PTR kPollTimer = 2;
 
+// Members are destroyed in reverse order, `app` last: its task runner then
+// cancels and waits for the downloads still running, which hold their own
+// share of the client.
 struct shell {
   shell() = default;
-  ~shell();
   shell(const shell&) = delete;
   shell& operator=(const shell&) = delete;
 
