@@ -121,8 +121,8 @@ class ruleReader {
 
 struct changeRule {
   std::int64_t mon = 0, week = 0, wday = 0;
-  std::int64_t time =
-      std::int64_t{2} * 3600;  // local seconds after midnight; may be negative or past 24h
+  // Local seconds after midnight; may be negative or past 24 h.
+  std::int64_t time = std::int64_t{2} * 3600;
   // Local seconds since the epoch of the change in the given year.
   std::int64_t localAt(int y) const {
     auto ym = year{y} / month{static_cast<unsigned>(mon)};
