@@ -1,0 +1,1 @@
+#include "headline.hpp"

@@ -1,0 +1,64 @@
+#pragma once
+// Colour arithmetic of the panels (blending, WCAG luminance and the hover
+// colours of buttons) and the main panel's fields with their hit test.
+
+#include <cstdint>
+
+#include "themes.hpp"
+
+namespace kestro {
+
+// `percent` % of b mixed into a, rounded half up per component; bits 24..31 clear.
+std::uint32_t blendHover(std::uint32_t a, std::uint32_t b, int percent);
+// WCAG 2 relative luminance, 0 for black to 1 for white.
+double hoverLuminance(std::uint32_t color);
+// WCAG 2 contrast ratio, 1 to 21.
+double contrast(std::uint32_t a, std::uint32_t b);
+
+struct hoverPaint {
+  std::uint32_t fill = 0, ring = 0, text = 0;
+  friend bool operator==(const hoverPaint&, const hoverPaint&) = default;
+};
+hoverPaint hoverColors(const palette& p);
+
+// A field in design units; it holds (px, py) when x ≤ px < x + w and y ≤ py < y + h.
+struct field {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool holds(int px, int py) const { return x <= px && px < x + w && y <= py && py < y + h; }
+  friend bool operator==(const field&, const field&) = default;
+};
+
+// Main-panel field ids.
+enum mainFieldId : int {
+  kFieldNone = 0,
+  kFieldSettlement = 1,
+  kFieldGroup = 2,
+  kFieldSettings = 3,
+  kFieldClose = 4,
+  kFieldToday = 5,
+  kFieldTomorrow = 6,
+  kFieldIncidents = 7,
+  kFieldRefresh = 8,
+  kFieldRefreshMode = 9,
+  kFieldScheduleLink = 10,
+  kFieldRegionLink = 11,
+  kFieldIncidentsLeft = 12,
+  kFieldIncidentsRight = 13,
+  kFieldBack = 14,    // the back button of a sub-panel
+  kFieldNotice = 50,  // notice card i is 50 + i
+};
+
+// The field's rectangle; an unknown id gives an empty one.
+field mainField(int id);
+// The main-panel field under design point (x, y) on tab `selectedTab` with
+// `noticeCount` incident cards, or 0.
+int hitMainHover(int x, int y, int selectedTab, int noticeCount);
+
+// Back and close buttons of the group picker (and the hover test of every sub-panel).
+inline constexpr field kNavBack{18, 17, 41, 39};
+inline constexpr field kNavClose{385, 18, 36, 37};
+// The settings panel's and the theme picker's back and close areas.
+inline constexpr field kSettingsBack{18, 17, 42, 39};
+inline constexpr field kSettingsClose{385, 18, 36, 37};
+
+}  // namespace kestro

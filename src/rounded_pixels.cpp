@@ -1,0 +1,1 @@
+#include "rounded_pixels.hpp"

@@ -1,0 +1,1 @@
+#include "theme_style.hpp"

@@ -1,0 +1,3 @@
+#include "display.hpp"
+
+#include <gtest/gtest.h>

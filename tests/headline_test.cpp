@@ -1,0 +1,3 @@
+#include "headline.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "hover.hpp"
+
+#include <gtest/gtest.h>

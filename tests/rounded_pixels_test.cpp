@@ -1,0 +1,3 @@
+#include "rounded_pixels.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "settings_panel.hpp"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "theme_style.hpp"
+
+#include <gtest/gtest.h>

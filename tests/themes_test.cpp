@@ -1,0 +1,3 @@
+#include "themes.hpp"
+
+#include <gtest/gtest.h>
