@@ -230,3 +230,69 @@ TEST_F(Panel, RepaintsThemeAndDpiChangesHoldNoGdiObjectBeyondTheCaches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The app mode Windows reports, as the registry holds it.
+class AppMode {
+ public:
+  AppMode() {
+    RegCreateKeyExW(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                    nullptr);
+  }
+  ~AppMode() {
+    RegDeleteValueW(key_, L"AppsUseLightTheme");
+    RegCloseKey(key_);
+  }
+  AppMode(const AppMode&) = delete;
+  AppMode& operator=(const AppMode&) = delete;
+
+  void set(DWORD type, const void* data, DWORD size) {
+    RegSetValueExW(key_, L"AppsUseLightTheme", 0, type, static_cast<const BYTE*>(data), size);
+  }
+  void remove() { RegDeleteValueW(key_, L"AppsUseLightTheme"); }
+
+ private:
+  static constexpr const wchar_t* kPath =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  HKEY key_ = nullptr;
+};
+
+TEST(SystemTheme, FollowsTheAppModeAndKeepsTheDefaultStyle) {
+  AppMode mode;
+  const DWORD one = 1, zero = 0;
+  const std::uint64_t wideOne = 1;
+  struct modeCase {
+    const char* name;
+    DWORD type;
+    const void* data;
+    DWORD size;
+    bool light;
+  };
+  const modeCase cases[] = {
+      {"light", REG_DWORD, &one, sizeof one, true},
+      {"dark", REG_DWORD, &zero, sizeof zero, false},
+      {"text", REG_SZ, L"1", 4, false},
+      {"eight bytes", REG_QWORD, &wideOne, sizeof wideOne, false},
+  };
+  for (const modeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    mode.set(c.type, c.data, c.size);
+    win::themeState theme;
+    win::applyTheme(theme, "system");
+    EXPECT_EQ(theme.activePalette, themePalette("system", c.light));
+    EXPECT_EQ(theme.activeStyle, styleOf("dark"));
+  }
+  mode.remove();
+  win::themeState theme;
+  win::applyTheme(theme, "system");
+  EXPECT_EQ(theme.activePalette, themePalette("dark", false));
+
+  // A chosen theme ignores the app mode.
+  mode.set(REG_DWORD, &one, sizeof one);
+  win::applyTheme(theme, "ocean");
+  EXPECT_EQ(theme.activePalette, themePalette("ocean", false));
+  EXPECT_EQ(theme.surfaceColor, styleSurface(styleOf("ocean"), themePalette("ocean", false)));
+}
+
+}  // namespace
