@@ -16,6 +16,7 @@
 #include "main_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
+#include "theme_style_windows.hpp"
 #include "time.hpp"
 
 namespace {
@@ -68,12 +69,14 @@ kestro::snapshot busyDay(const kestro::appState& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace kestro;
   using namespace kestro::win;
   const int repaints = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
   shell s;
   s.app.currentQueue = kestro::currentQueueFor(s.app.appPrefs);
   s.app.schedule.currentSnapshot = busyDay(s.app);
+  applyTheme(s.theme, s.app.appPrefs.Theme);
   s.moduleHandle = GetModuleHandleW(nullptr);
   s.brandIcon.reset(nativeIcon(s.moduleHandle, 101, 64));
   if (!createMainWindow(s, L"KestroPaintBench")) {
@@ -81,7 +84,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  HDC screen = GetDC(nullptr);
+  const windowDC screen(nullptr);
   std::printf("panelPaint into a memory DC, %d repaints per size (ms):\n", repaints);
   std::printf("  %-12s %9s %9s %9s %9s\n", "size", "first", "median", "lowest", "highest");
   for (const windowSize& each : kSizes) {
@@ -94,17 +97,17 @@ int main(int argc, char** argv) {
                    each.height, client.right, client.bottom);
       return 1;
     }
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, each.width, each.height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    const memoryDC memory(CreateCompatibleDC(screen.get()));
+    const bitmapHandle bitmap(CreateCompatibleBitmap(screen.get(), each.width, each.height));
+    const selectObject selected(memory.get(), bitmap.get());
 
     double start = nowMs();
-    panelPaint(s, memory);
+    panelPaint(s, memory.get());
     const double first = nowMs() - start;
     std::vector<double> times;
     for (int i = 0; i < repaints; ++i) {
       start = nowMs();
-      panelPaint(s, memory);
+      panelPaint(s, memory.get());
       times.push_back(nowMs() - start);
     }
     char label[32];
@@ -112,12 +115,7 @@ int main(int argc, char** argv) {
     std::printf("  %-12s %9.2f %9.2f %9.2f %9.2f\n", label, first, median(times),
                 *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()));
-
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
   }
-  ReleaseDC(nullptr, screen);
   DestroyWindow(s.mainWindow);
   return 0;
 }

@@ -5,8 +5,8 @@
 // Each program is started RUNS times, the programs taking turns so that a
 // drift of the machine's load touches them alike; one untimed start of each
 // comes first. Every start gets an empty AppData folder of its own. Prints
-// the median, lowest and highest time per program and, with two programs,
-// the ratio of the second's median to the first's.
+// the median, lowest and highest time per program and each program's times
+// against the first program's.
 
 #include <windows.h>
 
@@ -207,6 +207,7 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("start-up until the window shows its painted body, %d runs each (ms):\n", runs);
   std::printf("  %-28s %9s %9s %9s %9s\n", "program", "shown", "painted", "lowest", "highest");
   std::vector<double> medians;
+  std::vector<double> lowest;
   for (std::size_t p = 0; p < programs.size(); ++p) {
     std::vector<double> shown;
     std::vector<double> painted;
@@ -215,13 +216,17 @@ int wmain(int argc, wchar_t** argv) {
       painted.push_back(t.paintedMs);
     }
     medians.push_back(median(painted));
+    lowest.push_back(*std::min_element(painted.begin(), painted.end()));
     const std::string name = std::filesystem::path(programs[p]).filename().string();
     std::printf("  %-28s %9.1f %9.1f %9.1f %9.1f\n", name.c_str(), median(shown), medians.back(),
-                *std::min_element(painted.begin(), painted.end()),
-                *std::max_element(painted.begin(), painted.end()));
+                lowest.back(), *std::max_element(painted.begin(), painted.end()));
   }
-  if (medians.size() == 2 && medians[0] > 0) {
-    std::printf("  ratio of the painted medians (second / first): %.2f\n", medians[1] / medians[0]);
+  // The lowest time is the one least touched by other work on the machine.
+  for (std::size_t p = 1; p < programs.size(); ++p) {
+    const std::string name = std::filesystem::path(programs[p]).filename().string();
+    std::printf("  %s against %s: %.2f x (medians), %.2f x (lowest)\n", name.c_str(),
+                std::filesystem::path(programs[0]).filename().string().c_str(),
+                medians[p] / medians[0], lowest[p] / lowest[0]);
   }
   return 0;
 }
