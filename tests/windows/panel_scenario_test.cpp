@@ -22,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -141,33 +142,45 @@ void parkPointer() {
 
 // --- The stand-in's fault control --------------------------------------------
 
-// POST or DELETE on the stand-in's scenario book; true on its 204 answer.
-bool standinControl(const wchar_t* verb, const std::wstring& object, const std::string& body) {
+// POST or DELETE on the stand-in's scenario book; "" on its 204 answer, else
+// what went wrong.
+std::string standinControl(const wchar_t* verb, const std::wstring& object,
+                           const std::string& body) {
   const std::string_view host = build::scheduleServiceHost;  // "localhost:47443"
   const auto colon = host.rfind(':');
   const std::wstring name(host.begin(), host.begin() + static_cast<std::ptrdiff_t>(colon));
   const auto port = static_cast<INTERNET_PORT>(std::stoi(std::string(host.substr(colon + 1))));
+  const auto failed = [](const char* call) {
+    return std::string(call) + " failed: " + std::to_string(GetLastError());
+  };
   const internetHandle session(
       WinHttpOpen(L"kestro-panel-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
-  if (!session) return false;
+  if (!session) return failed("WinHttpOpen");
   const internetHandle connection(WinHttpConnect(session.get(), name.c_str(), port, 0));
-  if (!connection) return false;
+  if (!connection) return failed("WinHttpConnect");
   const internetHandle request(WinHttpOpenRequest(connection.get(), verb, object.c_str(), nullptr,
                                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                   WINHTTP_FLAG_SECURE));
-  if (!request) return false;
+  if (!request) return failed("WinHttpOpenRequest");
   const auto size = static_cast<DWORD>(body.size());
-  if (!WinHttpSendRequest(request.get(), L"Content-Type: application/json\r\n", DWORD(-1),
-                          const_cast<char*>(body.data()), size, size, 0) ||
-      !WinHttpReceiveResponse(request.get(), nullptr)) {
-    return false;
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          const_cast<char*>(body.data()), size, size, 0)) {
+    return failed("WinHttpSendRequest");
   }
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return failed("WinHttpReceiveResponse");
   DWORD status = 0;
   DWORD length = sizeof status;
-  return WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &length,
-                             WINHTTP_NO_HEADER_INDEX) &&
-         status == 204;
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &length,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return failed("WinHttpQueryHeaders");
+  }
+  if (status == 204) return {};
+  std::string answer(512, '\0');
+  DWORD read = 0;
+  WinHttpReadData(request.get(), answer.data(), static_cast<DWORD>(answer.size()), &read);
+  answer.resize(read);
+  return "HTTP " + std::to_string(status) + ": " + answer;
 }
 
 std::string feedPath(std::string_view region, std::string_view group) {
@@ -179,14 +192,15 @@ std::string feedPath(std::string_view region, std::string_view group) {
 class feedFault {
  public:
   feedFault(std::string path, const std::string& fields) : path_(std::move(path)) {
-    EXPECT_TRUE(standinControl(L"POST", L"/_standin/scenario",
-                               R"({"path":")" + path_ + "\"," + fields + "}"))
+    EXPECT_EQ(standinControl(L"POST", L"/_standin/scenario",
+                             R"({"path":")" + path_ + "\"," + fields + "}"),
+              "")
         << "the stand-in did not take the fault for " << path_;
   }
   ~feedFault() {
     const std::wstring object =
         L"/_standin/scenario?path=" + std::wstring(path_.begin(), path_.end());
-    EXPECT_TRUE(standinControl(L"DELETE", object, "")) << "the fault for " << path_ << " stays";
+    EXPECT_EQ(standinControl(L"DELETE", object, ""), "") << "the fault for " << path_ << " stays";
   }
   feedFault(const feedFault&) = delete;
   feedFault& operator=(const feedFault&) = delete;
@@ -355,6 +369,8 @@ class panelTest : public ::testing::Test {
     // Window rectangles and screen pixels in physical pixels, as the
     // per-monitor aware program sees them.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // The test stands in for the user who brings the widget back from the tray.
+    AllowSetForegroundWindow(ASFW_ANY);
     std::filesystem::create_directories(screenshotDir());
     static bool told = false;
     if (!told) {
@@ -556,6 +572,10 @@ struct look {
   tomorrowBy tomorrow;
 };
 
+void PrintTo(const look& l, std::ostream* out) {
+  *out << l.name;
+}
+
 std::vector<look> looks() {
   return {
       {"DarkRussian", "today", place("dark", 0, "kyiv", "3.1"), {}, true, tomorrowBy::rightKey},
@@ -724,24 +744,29 @@ TEST_F(PanelHiding, EscClickElsewhereAndAltF4HideButNeverEndTheProgram) {
        [&] {
          clickAt(elsewhere.centre());
          parkPointer();
+         EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == elsewhere.get(); }))
+             << "the click did not activate the other window";
        }},
       {"Alt+F4",
        [] {
          sendKeys({VK_MENU, VK_F4});
        }},
   };
+  const auto showAgain = [&] {
+    // What a second start of the program asks for.
+    PostMessageW(window_, kMsgShow, 0, 0);
+    return eventually([&] { return IsWindowVisible(window_) && GetForegroundWindow() == window_; });
+  };
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);
-    PostMessageW(window_, kMsgShow, 0, 0);
-    ASSERT_TRUE(eventually([&] {
-      return IsWindowVisible(window_) && GetForegroundWindow() == window_;
-    })) << "the widget did not come back";
+    ASSERT_TRUE(showAgain()) << "the widget did not come back";
     w.act();
     EXPECT_TRUE(eventually([&] { return !IsWindowVisible(window_); })) << "still shown";
     EXPECT_EQ(WaitForSingleObject(process_, 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the program ended";
     EXPECT_EQ(FindWindowW(kWindowClass, nullptr), window_) << "the widget window is gone";
   }
+  EXPECT_TRUE(showAgain()) << "the widget did not come back after the last hiding";
 }
 
 }  // namespace
