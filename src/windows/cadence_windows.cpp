@@ -67,4 +67,7 @@ void reloadSchedule(shell& s) {
   invalidate(s);
 }
 
+// Reminders arrive with their own feature.
+void notifyUpcoming(shell&) {}
+
 }  // namespace kestro::win

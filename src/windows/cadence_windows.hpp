@@ -18,6 +18,8 @@ void onPoll(shell& s);
 void refresh(shell& s);
 // Message 0x8002: takes one waiting result, if any, and applies it.
 void takeScheduleResult(shell& s);
+// The 5-second tick: shows the reminders that are due.
+void notifyUpcoming(shell& s);
 // A new settlement or group: the running download is given up and the cached
 // schedule of the new place is shown.
 void reloadSchedule(shell& s);

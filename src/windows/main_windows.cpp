@@ -2,21 +2,29 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
+#include "build_config.hpp"
 #include "cadence_windows.hpp"
+#include "group_picker_windows.hpp"
+#include "headline.hpp"
+#include "hover_windows.hpp"
 #include "http_windows.hpp"
+#include "incidents_windows.hpp"
 #include "launch.hpp"
+#include "online_update_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
+#include "settings_panel.hpp"
+#include "settings_panel_windows.hpp"
 #include "storage.hpp"
+#include "theme_panel_windows.hpp"
 #include "time.hpp"
 #include "wide_windows.hpp"
 
 namespace kestro::win {
 
 namespace {
-
-constexpr int kDesignWidth = 440;
-constexpr int kDesignHeight = 475;
 
 // Shows the widget after three ticks when a hidden start got no tray icon,
 // so that the program can never be running with no way to reach it.
@@ -30,61 +38,376 @@ void countDownPendingShow(shell& s) {
 }
 
 void onTick(shell& s) {
+  if (s.app.appPrefs.Theme == "system") applyTheme(s.theme, s.app.appPrefs.Theme);
+  refreshIncidents(s, false);
   invalidate(s);
+  notifyUpcoming(s);
+  onlineTick(s);
   countDownPendingShow(s);
 }
 
 void shutdown(shell& s) {
   stopPoll(s);
+  // The region-page request is given up here once incidents arrive.
   cancelFetch(s.app.schedule);
   NOTIFYICONDATAW iconData{};
   iconData.cbSize = sizeof iconData;
   iconData.hWnd = s.mainWindow;
   iconData.uID = 1;
   Shell_NotifyIconW(NIM_DELETE, &iconData);
+  s.drawing.fonts.clear();
+  for (iconHandle& icon : s.trayIcons) icon.reset();
+  s.brandIcon.reset();
+  clearRounded(s.drawing);
   PostQuitMessage(0);
 }
 
-// Until the panel is drawn by its own code, the widget shows the brand mark
-// and the place it follows on a plain background.
-void paint(shell& s, HDC dc) {
-  RECT client{};
-  GetClientRect(s.mainWindow, &client);
-  const brushHandle background(CreateSolidBrush(RGB(0x17, 0x1B, 0x22)));
-  FillRect(dc, &client, background.get());
-  if (s.brandIcon) DrawIconEx(dc, 24, 22, s.brandIcon.get(), 40, 40, 0, nullptr, DI_NORMAL);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0xF2, 0xF4, 0xF8));
-  std::wstring title = wide(std::string(name(city(s.app.appPrefs.City), s.app.lang())));
-  if (!s.app.currentQueue.empty()) title += L"  ·  " + wide(s.app.currentQueue);
-  RECT line{80, 30, client.right - 16, 60};
-  DrawTextW(dc, title.c_str(), -1, &line, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
+// --- the main panel -------------------------------------------------------
 
-  SetTextColor(dc, RGB(0xB8, 0xC0, 0xCC));
-  int y = 84;
-  auto write = [&](const std::wstring& text) {
-    RECT row{24, y, client.right - 16, y + 22};
-    DrawTextW(dc, text.c_str(), -1, &row, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
-    y += 24;
-  };
-  if (s.app.schedule.fetching) write(L"…");
-  for (const slot& each : slotsFor(clockNow(), s.app.schedule.currentSnapshot.Slots)) {
-    write(wide(times(each)) + (each.Possible ? L"  ?" : L""));
+buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
+  return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, false);
+}
+
+void tabButtons(shell& s, canvas& c, instant now) {
+  const palette& p = s.theme.activePalette;
+  const int lang = s.app.lang();
+  for (int tab = 0; tab < 3; ++tab) {
+    const int id = kFieldToday + tab;
+    const bool selected = tab == s.selectedTab;
+    const std::uint32_t first = paintMainButton(s, c, id, selected ? p.selectedFill : p.card).first;
+    std::uint32_t color = p.text;
+    if (s.mainHover == id) {
+      color = first;
+    } else if (tab == 2 && s.selectedTab != 2 && incidentActiveNow(s, now)) {
+      color = p.outage;  // an emergency going on now, though its tab is not shown
+    }
+    const field f = mainField(id);
+    c.txt(tabLabel(tab, now, lang), f.x + 2, 75, f.w - 4, 12, color, selected, kCentre);
+  }
+  const std::uint32_t refreshColor = paintMainButton(s, c, kFieldRefresh, p.card).third;
+  const bool running = s.selectedTab == 2 ? incidentsFetching(s) : s.app.schedule.fetching;
+  c.txt(running ? "…" : "↻", 388, 72, 34, 17, refreshColor, true, kCentre);
+}
+
+std::uint32_t kindColor(const palette& p, int kind) {
+  switch (kind) {
+    case kKindOutage:
+      return p.outage;
+    case kKindPowerOn:
+      return p.good;
+    case kKindPossible:
+      return p.possible;
+    default:
+      return p.accent;
+  }
+}
+
+void paintTimeline(shell& s, canvas& c, instant now, instant shown,
+                   const std::vector<slot>& slots) {
+  const palette& p = s.theme.activePalette;
+  c.box(18, 263, 404, 15, 10, p.selectedFill);
+  for (const slot& each : slots) {
+    const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
+    if (x2 > x1) c.box(18 + x1, 263, x2 - x1, 15, 7, each.Possible ? p.possible : p.outage);
+  }
+  if (s.selectedTab == 0 && !slots.empty()) {
+    const int x = 18 + timelineX(now, shown);
+    c.ln(x, 258, x, 284, p.text);
+  }
+  static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
+  for (int i = 0; i < 5; ++i) c.txt(kHours[i], 18 + i * 389 / 4, 286, 20, 11, p.subtext, false);
+}
+
+void paintIntervals(shell& s, canvas& c, const std::vector<slot>& slots) {
+  const palette& p = s.theme.activePalette;
+  const int lang = s.app.lang();
+  if (slots.empty()) {
+    c.txt(tr(kNoSlotsTitle, lang), 18, 329, 404, 16, p.text, true);
+    c.txt(tr(kNoSlotsDetail, lang), 18, 355, 404, 13, p.subtext, false);
+    return;
+  }
+  constexpr std::size_t kRows = 4;
+  for (std::size_t j = 0; j < std::min(slots.size(), kRows); ++j) {
+    const slot& each = slots[j];
+    const int y = 310 + 24 * static_cast<int>(j);
+    c.box(18, y, 404, 21, 8, p.card);
+    c.box(28, y + 6, 8, 8, 5, each.Possible ? p.possible : p.outage);
+    c.txt(intervalLabel(each), 48, y + 1, 202, 14, p.text, true);
+    c.txt(intervalDuration(each, lang), 275, y + 2, 134, 13, p.subtext, false, kRight);
+  }
+  if (slots.size() > kRows) {
+    c.txt(moreIntervalsLine(static_cast<int>(slots.size() - kRows), lang), 27, 405, 386, 12,
+          p.accent, false);
+  }
+}
+
+void paintFooter(shell& s, canvas& c) {
+  const palette& p = s.theme.activePalette;
+  const int lang = s.app.lang();
+  c.ln(18, 428, 422, 428, p.line);
+  const buttonColors status = paintMainButton(s, c, kFieldRefreshMode, kNoFill);
+  c.txt(footerStatus(s.app.schedule.currentSnapshot.Saved, s.app.appPrefs.RefreshMinutes, lang), 22,
+        445, 223, 12, s.mainHover == kFieldRefreshMode ? status.third : p.faint, false);
+  const buttonColors schedule = paintMainButton(s, c, kFieldScheduleLink, kNoFill);
+  c.txt(tr(kScheduleLink, lang), 257, 443, 82, 14, schedule.third, true, kCentre);
+  const buttonColors region = paintMainButton(s, c, kFieldRegionLink, kNoFill);
+  c.txt(tr(kRegionLink, lang), 341, 443, 82, 14, region.third, true, kCentre);
+}
+
+void paintMain(shell& s, canvas& c) {
+  const palette& p = s.theme.activePalette;
+  const int lang = s.app.lang();
+  c.drawBrand(17, 17, 40);
+  c.txt(kBrandTitle, 67, 16, 205, 25, p.text, true);
+  const buttonColors place = paintMainButton(s, c, kFieldSettlement, kNoFill);
+  c.txt(std::string(name(city(s.app.appPrefs.City), lang)) + "  ▾", 68, 43, 172, 14, place.second,
+        true);
+  const buttonColors group = paintMainButton(s, c, kFieldGroup, p.card);
+  c.txt(groupButtonLabel(s.app.currentQueue, lang), 250, 29, 83, 13, group.third, true, kCentre);
+  const buttonColors settings = paintMainButton(s, c, kFieldSettings, p.card);
+  c.txt("⚙", 339, 25, 39, 18, settings.third, true, kCentre);
+  const buttonColors close = paintMainButton(s, c, kFieldClose, p.card);
+  c.txt("×", 385, 23, 36, 22, close.second, false, kCentre);
+
+  const instant now = clockNow();
+  tabButtons(s, c, now);
+  if (s.selectedTab == 2) {
+    paintIncidents(s, c, now);
+    return;
+  }
+
+  const scheduleState& schedule = s.app.schedule;
+  const headlineText h = headline(s.app.currentQueue, schedule.currentSnapshot, schedule.fetching,
+                                  schedule.fetchFailed, lang, now);
+  styledCard(c, 18, 111, 404, 117, s.theme.activeStyle, p, s.theme.surfaceColor, true);
+  const std::uint32_t kc = kindColor(p, h.kind);
+  c.box(30, 127, 4, 83, 4, kc);
+  c.txt(h.label, 45, 127, 350, 12, kc, true);
+  c.txt(h.title, 44, 149, 360, 33, p.text, true);
+  c.txt(h.detail, 45, 196, 365, 13, p.subtext, false);
+
+  const instant shown = shownDay(now, s.selectedTab);
+  const std::vector<slot> slots = slotsFor(shown, schedule.currentSnapshot.Slots);
+  paintTimeline(s, c, now, shown, slots);
+  paintIntervals(s, c, slots);
+  paintFooter(s, c);
+}
+
+void paintFrame(shell& s, canvas& c) {
+  const palette& p = s.theme.activePalette;
+  const clientArea& client = c.client();
+  c.fillPixels(0, 0, client.width, client.height, p.line);
+  const int l = std::max(client.px(1), 1), t = std::max(client.py(1), 1);
+  const pixelSize curve = windowCurve(client.width, client.height);
+  const int right = client.width - l, bottom = client.height - t;
+  if (!c.paintRounded(l, t, right, bottom, std::max(curve.width / 2 - l, 1),
+                      std::max(curve.height / 2 - t, 1), p.background)) {
+    c.fillPixels(l, t, right, bottom, p.background);
+  }
+}
+
+// --- input -----------------------------------------------------------------
+
+bool isGridKey(WPARAM key) {
+  return key == kKeyTab || key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown;
+}
+
+// True when the key was handled.
+bool onKey(shell& s, WPARAM key) {
+  const bool activate = key == kKeyEnter || key == kKeySpace;
+  if (s.groupPickerOpen) {
+    if (isGridKey(key)) {
+      s.groupFocus = moveGroup(s.groupFocus, static_cast<int>(key));
+      redrawSettings(s);
+    } else if (activate) {
+      activateGroup(s, s.groupFocus);
+    } else if (key == kKeyEscape) {
+      closeGroupPicker(s);
+      redrawSettings(s);
+    }
+    return true;
+  }
+  if (s.settingsOpen && s.themePanelOpen) {
+    if (isGridKey(key)) {
+      s.themeFocus = moveGrid(s.themeFocus, static_cast<int>(key), kThemeCount);
+      redrawSettings(s);
+    } else if (activate) {
+      pickTheme(s, s.themeFocus);
+    } else if (key == kKeyEscape) {
+      closeThemePanel(s);
+      redrawSettings(s);
+    }
+    return true;
+  }
+  if (s.settingsOpen) {
+    if (isGridKey(key)) {
+      s.settingsFocus = settingsMove(s.settingsFocus, static_cast<int>(key));
+      redrawSettings(s);
+    } else if (activate) {
+      if (s.settingsFocus >= 0) settingsActivate(s, s.settingsFocus);
+    } else if (key == kKeyEscape) {
+      closeSettings(s);
+    }
+    return true;
+  }
+  switch (key) {
+    case kKeyEscape:
+      hide(s);
+      return true;
+    case kKeyLeft:
+      s.selectedTab = std::max(0, s.selectedTab - 1);
+      invalidate(s);
+      return true;
+    case kKeyRight:
+      s.selectedTab = std::min(2, s.selectedTab + 1);
+      refreshIncidents(s, false);
+      invalidate(s);
+      return true;
+    case VK_F2:
+      openGroupPicker(s);
+      return true;
+    case VK_F5:
+      if (s.selectedTab == 2) {
+        refreshIncidents(s, true);
+      } else {
+        refresh(s);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The page of the current settlement on the schedule service.
+std::string settlementPage(const shell& s) {
+  return "https://" + std::string(build::scheduleServiceHost) + "/" +
+         std::string(city(s.app.appPrefs.City).path);
+}
+
+std::string currentSchedulePage(const shell& s) {
+  if (s.app.currentQueue.empty()) return settlementPage(s);
+  return source(s.app.region(), s.app.currentQueue);
+}
+
+void onMainClick(shell& s, pixelPoint p) {
+  switch (const int hit = hitMainHover(p.x, p.y, s.selectedTab, noticeCount(s))) {
+    case kFieldNone:
+      break;
+    case kFieldSettlement:
+      menu(s, 2);
+      break;
+    case kFieldGroup:
+      openGroupPicker(s);
+      break;
+    case kFieldSettings:
+      showSettings(s);
+      break;
+    case kFieldClose:
+      hide(s);
+      break;
+    case kFieldToday:
+    case kFieldTomorrow:
+      s.selectedTab = hit - kFieldToday;
+      invalidate(s);
+      break;
+    case kFieldIncidents:
+      s.selectedTab = 2;
+      refreshIncidents(s, false);
+      invalidate(s);
+      break;
+    case kFieldRefresh:
+      if (s.selectedTab == 2) {
+        refreshIncidents(s, true);
+      } else {
+        refresh(s);
+      }
+      break;
+    case kFieldRefreshMode:
+      menu(s, 3);
+      break;
+    case kFieldScheduleLink:
+      openURL(currentSchedulePage(s));
+      break;
+    case kFieldRegionLink:
+      openURL(settlementPage(s));
+      break;
+    default:  // the incidents view's own fields
+      if (s.selectedTab == 2) clickIncident(s, p);
+      break;
+  }
+  updateHover(s, p);
+}
+
+void onClick(shell& s, pixelPoint p) {
+  if (s.groupPickerOpen) {
+    if (kNavBack.holds(p.x, p.y)) {
+      closeGroupPicker(s);
+      redrawSettings(s);
+    } else if (kNavClose.holds(p.x, p.y)) {
+      hide(s);
+    } else {
+      activateGroup(s, hitGroupField(p));
+    }
+  } else if (s.settingsOpen && s.themePanelOpen) {
+    if (kSettingsBack.holds(p.x, p.y)) {
+      closeThemePanel(s);
+      redrawSettings(s);
+    } else if (kSettingsClose.holds(p.x, p.y)) {
+      hide(s);
+    } else {
+      pickTheme(s, hitThemeField(p.x, p.y));
+    }
+  } else if (s.settingsOpen) {
+    if (kSettingsBack.holds(p.x, p.y)) {
+      closeSettings(s);
+    } else if (kSettingsClose.holds(p.x, p.y)) {
+      hide(s);
+    } else if (const int i = hitSettingsField(p.x, p.y); i >= 0) {
+      s.settingsFocus = i;
+      redrawSettings(s);
+      settingsActivate(s, i);
+    }
+  } else {
+    onMainClick(s, p);
+  }
+}
+
+void onTray(shell& s, LPARAM lParam) {
+  switch (LOWORD(lParam)) {
+    case WM_LBUTTONUP:
+      if (s.widgetVisible) {
+        hide(s);
+      } else {
+        show(s);
+      }
+      break;
+    case WM_RBUTTONUP:
+      menu(s, 0);
+      break;
+    case NIN_BALLOONUSERCLICK:
+      show(s);
+      break;
+    default:
+      break;
   }
 }
 
 LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (s.taskbarCreatedMessage != 0 && message == s.taskbarCreatedMessage) {
-    s.trayIconShown = false;
+    s.trayIconShown = false;  // Explorer restarted: the icon is added again
+    updateTray(s);
     return 0;
   }
   switch (message) {
     case WM_DESTROY:
       shutdown(s);
       return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE && s.widgetVisible && !s.modalOpen) hide(s);
+      break;
     case WM_PAINT: {
       PAINTSTRUCT ps{};
-      if (HDC dc = BeginPaint(window, &ps)) paint(s, dc);
+      if (HDC dc = BeginPaint(window, &ps)) panelPaint(s, dc);
       EndPaint(window, &ps);
       return 0;
     }
@@ -92,10 +415,38 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       hide(s);  // closing never ends the program
       return 0;
     case WM_ERASEBKGND:
-      return 1;
+      return 1;  // the panel paints every pixel
+    case WM_SETTINGCHANGE:
+      applyTheme(s.theme, s.app.appPrefs.Theme);
+      invalidate(s);
+      return 0;
+    case WM_KEYDOWN:
+      if (onKey(s, wParam)) return 0;
+      break;
     case WM_TIMER:
       if (wParam == kPollTimer) onPoll(s);
       if (wParam == kTickTimer) onTick(s);
+      return 0;
+    case WM_MOUSEMOVE:
+      updateHover(s, s.geo.client.logical(lParam));
+      break;
+    case WM_LBUTTONUP:
+      onClick(s, s.geo.client.logical(lParam));
+      return 0;
+    case WM_MOUSELEAVE:
+      s.mouseTracking = false;
+      clearHover(s);
+      break;
+    case WM_DPICHANGED:
+      // The suggested rectangle is ignored: the widget keeps to its corner.
+      if (!s.geo.placingWidget) {
+        placeWidget(window, s.geo, workArea(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)),
+                    false);
+        redrawSettings(s);
+      }
+      return 0;
+    case kMsgTray:
+      onTray(s, lParam);
       return 0;
     case kMsgScheduleResult:
       takeScheduleResult(s);
@@ -103,9 +454,16 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case kMsgShow:
       show(s);
       return 0;
+    case kMsgIncidentResult:
+      takeIncidentResult(s);
+      return 0;
+    case kMsgOnlineResult:
+      takeOnlineResult(s);
+      return 0;
     default:
-      return DefWindowProcW(window, message, wParam, lParam);
+      break;
   }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 int messageLoop() {
@@ -119,10 +477,38 @@ int messageLoop() {
 
 }  // namespace
 
+void panelPaint(shell& s, HDC dc) {
+  readClient(s.mainWindow, s.geo);
+  const clientArea& client = s.geo.client;
+  const bitmapHandle bitmap(CreateCompatibleBitmap(dc, client.width, client.height));
+  const memoryDC memory(CreateCompatibleDC(dc));
+  if (!bitmap || !memory) return;
+  const selectObject selected(memory.get(), bitmap.get());
+  if (!selected) return;
+
+  canvas c(memory.get(), client, s.drawing, s.brandIcon.get());
+  paintFrame(s, c);
+  if (s.groupPickerOpen) {
+    paintGroupPicker(s, c);
+  } else if (s.settingsOpen && s.themePanelOpen) {
+    paintThemePicker(s, c);
+  } else if (s.settingsOpen) {
+    paintSettings(s, c);
+  } else {
+    paintMain(s, c);
+  }
+  BitBlt(dc, 0, 0, client.width, client.height, memory.get(), 0, 0, SRCCOPY);
+}
+
 HICON nativeIcon(HINSTANCE module, int resource, int size) {
   return static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0));
 }
+
+// The tray icon, its menus and the browser hand-off arrive with the tray.
+void updateTray(shell&) {}
+void menu(shell&, int) {}
+void openURL(std::string_view) {}
 
 LRESULT CALLBACK wnd(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -130,7 +516,7 @@ LRESULT CALLBACK wnd(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
   }
   shell* s = shellOf(window);
-  if (!s) return DefWindowProcW(window, message, wParam, lParam);
+  if (!s || !s->mainWindow) return DefWindowProcW(window, message, wParam, lParam);
   return handle(*s, window, message, wParam, lParam);
 }
 
@@ -149,7 +535,10 @@ bool createMainWindow(shell& s, const wchar_t* className) {
   s.mainWindow =
       CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className, kWindowTitle, WS_POPUP, 0, 0,
                       kDesignWidth, kDesignHeight, nullptr, nullptr, s.moduleHandle, &s);
-  return s.mainWindow != nullptr;
+  if (!s.mainWindow) return false;
+  readClient(s.mainWindow, s.geo);
+  shapeWidget(s.mainWindow, s.geo);
+  return true;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -168,7 +557,7 @@ int run(const std::vector<std::string>& args) {
   s.app.currentQueue = currentQueueFor(s.app.appPrefs);
   // The incident cache is restored here once incidents arrive.
   s.app.schedule.currentSnapshot = restoreSnapshot(s.app.region(), s.app.currentQueue);
-  // The theme is applied here once themes arrive.
+  applyTheme(s.theme, s.app.appPrefs.Theme);
 
   s.moduleHandle = GetModuleHandleW(nullptr);
   s.brandIcon.reset(nativeIcon(s.moduleHandle, 101, 64));
@@ -181,7 +570,6 @@ int run(const std::vector<std::string>& args) {
   }
 
   if (!createMainWindow(s, kWindowClass)) return 0;
-  // The client size and the rounded shape are set here once geometry arrives.
   s.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
   // The clean-up after an update and the renewal of the sign-in entry (unless
   // started at sign-in) run here once the updater and sign-in startup arrive.
@@ -195,7 +583,11 @@ int run(const std::vector<std::string>& args) {
   setPoll(s);
   // The first reminder check runs here once reminders arrive.
   if (!launch.hidden) show(s);
-  return messageLoop();
+  const int status = messageLoop();
+  // A quit that did not come through WM_DESTROY leaves the window behind:
+  // detach it from the shell that is about to go.
+  if (IsWindow(s.mainWindow)) SetWindowLongPtrW(s.mainWindow, GWLP_USERDATA, 0);
+  return status;
 }
 
 }  // namespace kestro::win

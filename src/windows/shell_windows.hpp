@@ -9,7 +9,10 @@
 #include <memory>
 
 #include "app_state.hpp"
+#include "display_windows.hpp"
 #include "http.hpp"
+#include "rounded_windows.hpp"
+#include "theme_style_windows.hpp"
 #include "win_handles.hpp"
 
 namespace kestro::win {
@@ -18,8 +21,11 @@ inline constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
 inline constexpr wchar_t kWindowTitle[] = L"Кестро Tray";
 
 // Private messages of the widget window.
+inline constexpr UINT kMsgTray = 0x8001;
 inline constexpr UINT kMsgScheduleResult = 0x8002;
 inline constexpr UINT kMsgShow = 0x8003;
+inline constexpr UINT kMsgIncidentResult = 0x8004;
+inline constexpr UINT kMsgOnlineResult = 0x8005;
 
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT_PTR kPollTimer = 2;
@@ -42,16 +48,37 @@ struct shell {
   std::array<iconHandle, 4> trayIcons;
   UINT taskbarCreatedMessage = 0;
   bool widgetVisible = false;
+  // A menu or dialog is open: losing activation to it must not hide the widget.
+  bool modalOpen = false;
   bool trayIconShown = false;
   int pendingShowTicks = 0;
+
+  // Which panel is shown and what has the mouse and the keyboard in it.
+  int selectedTab = 0;  // 0 today, 1 tomorrow, 2 other outages
+  bool groupPickerOpen = false;
+  bool settingsOpen = false;
+  bool themePanelOpen = false;  // only over the settings panel
+  bool mouseTracking = false;   // a WM_MOUSELEAVE has been asked for
+  int groupFocus = -1, groupHover = -1;
+  int settingsFocus = -1, settingsHover = -1;
+  int themeFocus = -1, themeHover = -1;
+  int navHover = 0;   // kFieldBack or kFieldClose in a covering panel
+  int mainHover = 0;  // the main panel's field under the mouse
+
+  geometry geo;
+  themeState theme;
+  drawingCache drawing;
 };
 
 // The shell of a widget window; nullptr before WM_NCCREATE.
 shell* shellOf(HWND window);
 
+// Shows the widget at the corner of the monitor under the mouse pointer.
 void show(shell& s);
 void hide(shell& s);
 // Repaints the whole widget and brings the tray icon up to date.
 void invalidate(shell& s);
+// Repaints without touching the tray: for changes of look only.
+void redrawSettings(shell& s);
 
 }  // namespace kestro::win

@@ -216,12 +216,15 @@ class selectObject {
   [[nodiscard]] selectObject(HDC dc, Object object) noexcept
       : dc_(dc), previous_(SelectObject(dc, object)) {}
   ~selectObject() {
-    if (previous_) SelectObject(dc_, previous_);
+    if (*this) SelectObject(dc_, previous_);
   }
   selectObject(const selectObject&) = delete;
   selectObject& operator=(const selectObject&) = delete;
 
-  explicit operator bool() const noexcept { return previous_ != nullptr; }
+  // False when the selection failed (a region's failure is HGDI_ERROR).
+  explicit operator bool() const noexcept {
+    return previous_ != nullptr && previous_ != HGDI_ERROR;
+  }
 
  private:
   HDC dc_;

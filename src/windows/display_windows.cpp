@@ -1,0 +1,71 @@
+#include "display_windows.hpp"
+
+#include "win_handles.hpp"
+
+namespace kestro::win {
+
+void readClient(HWND window, geometry& g) {
+  RECT r{};
+  if (!GetClientRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return;
+  g.client.width = r.right - r.left;
+  g.client.height = r.bottom - r.top;
+}
+
+int widgetDPI(HWND window) {
+  using getDpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto bound = [] {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<getDpiForWindow>(
+                        reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                  : nullptr;
+  }();
+  const UINT dpi = bound ? bound(window) : 0;
+  return dpi != 0 ? static_cast<int>(dpi) : 96;
+}
+
+pixelRect workArea(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  info.rcWork = {0, 0, 900, 700};
+  GetMonitorInfoW(monitor, &info);
+  return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+void placeWidget(HWND window, geometry& g, const pixelRect& work, bool moveFirst) {
+  if (g.placingWidget) return;
+  struct guard {
+    bool& flag;
+    explicit guard(bool& f) : flag(f) { flag = true; }
+    ~guard() { flag = false; }
+    guard(const guard&) = delete;
+    guard& operator=(const guard&) = delete;
+  } placing(g.placingWidget);
+
+  constexpr int kMargin = 12;  // physical pixels: the gap to the taskbar is not scaled
+  if (moveFirst) {
+    SetWindowPos(window, HWND_TOPMOST, work.right - g.client.width - kMargin,
+                 work.bottom - g.client.height - kMargin, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  const pixelSize size =
+      widgetDimensions(widgetDPI(window), work.right - work.left, work.bottom - work.top);
+  SetWindowPos(window, HWND_TOPMOST, work.right - size.width - kMargin,
+               work.bottom - size.height - kMargin, size.width, size.height, SWP_NOACTIVATE);
+  readClient(window, g);
+  shapeWidget(window, g);
+}
+
+void shapeWidget(HWND window, geometry& g) {
+  if (!window) return;
+  if (g.client.width == g.shapedWidth && g.client.height == g.shapedHeight) return;
+  const pixelSize curve = windowCurve(g.client.width, g.client.height);
+  regionHandle region(
+      CreateRoundRectRgn(0, 0, g.client.width, g.client.height, curve.width, curve.height));
+  if (!region) return;
+  // On success the window owns the region; on failure ours deletes it.
+  if (SetWindowRgn(window, region.get(), TRUE) == 0) return;
+  (void)region.release();
+  g.shapedWidth = g.client.width;
+  g.shapedHeight = g.client.height;
+}
+
+}  // namespace kestro::win

@@ -1,0 +1,34 @@
+#include "hover_windows.hpp"
+
+#include <algorithm>
+
+namespace kestro::win {
+
+buttonColors panelButton(canvas& c, const palette& p, const field& f, int radius,
+                         std::uint32_t fill, bool hovered, bool selected) {
+  const int inner = std::max(radius - 2, 2);
+  if (hovered) {
+    const hoverPaint h = hoverColors(p);
+    c.box(f.x, f.y, f.w, f.h, radius, h.ring);
+    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, inner, h.fill);
+    return {h.text, h.text, h.text};
+  }
+  if (selected) {
+    c.box(f.x, f.y, f.w, f.h, radius, p.accent);
+    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, inner, fill);
+  } else if (fill != kNoFill) {
+    c.box(f.x, f.y, f.w, f.h, radius, fill);
+  }
+  return {p.text, p.subtext, p.accent};
+}
+
+void paintPanelNav(canvas& c, const palette& p, int navHover) {
+  const buttonColors back =
+      panelButton(c, p, kNavBack, 13, p.selectedFill, navHover == kFieldBack, false);
+  const buttonColors close =
+      panelButton(c, p, kNavClose, 13, p.card, navHover == kFieldClose, false);
+  c.txt("‹", 18, 21, 41, 22, back.third, true, kCentre);
+  c.txt("×", 385, 22, 36, 21, close.second, false, kCentre);
+}
+
+}  // namespace kestro::win

@@ -1,0 +1,70 @@
+#pragma once
+// The drawing primitives of every panel: text, rounded boxes with
+// anti-aliased corners, lines, pixel fills and the brand icon, in design
+// units scaled to the client area. Fonts and corner bitmaps are cached for
+// the life of the window.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+#include "display.hpp"
+#include "rounded_pixels.hpp"
+#include "win_handles.hpp"
+
+namespace kestro::win {
+
+// 0xRRGGBB as a COLORREF.
+constexpr COLORREF rgb(std::uint32_t c) {
+  return (c & 0xFF00) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+}
+
+struct drawingCache {
+  std::map<int, fontHandle> fonts;  // by pixel height × 2 + bold
+  cornerCache<bitmapHandle> corners;
+  memoryDC cornerDC;  // the AlphaBlend source, made on first use
+};
+
+// Releases the corner bitmaps and their device context.
+void clearRounded(drawingCache& cache);
+
+// Text alignment flags of txt.
+inline constexpr UINT kLeft = 0, kCentre = DT_CENTER, kRight = DT_RIGHT;
+
+// One paint's drawing surface. Nothing here reports an error: a failed
+// resource falls back to a plainer drawing or to nothing.
+class canvas {
+ public:
+  canvas(HDC dc, const clientArea& client, drawingCache& cache, HICON brand) noexcept
+      : dc_(dc), client_(client), cache_(cache), brand_(brand) {}
+
+  const clientArea& client() const { return client_; }
+  HFONT font(int size, bool bold);
+
+  // One line at the top of a box size + 10 units tall; too long ends in "…".
+  void txt(std::string_view text, int x, int y, int w, int size, std::uint32_t color, bool bold,
+           UINT flags = kLeft);
+  void box(int x, int y, int w, int h, int radius, std::uint32_t color);
+  // One pixel wide; the end point is not drawn.
+  void ln(int x1, int y1, int x2, int y2, std::uint32_t color);
+  // At device pixels, not scaled.
+  void drawBrand(int x, int y, int size);
+  // Pixels [left, right) × [top, bottom).
+  void fillPixels(int left, int top, int right, int bottom, std::uint32_t color);
+  // A rounded rectangle in pixels with anti-aliased corners; false when that
+  // was not possible and the caller must draw it another way.
+  [[nodiscard]] bool paintRounded(int left, int top, int right, int bottom, int rx, int ry,
+                                  std::uint32_t color);
+
+ private:
+  HBITMAP cornerBitmap(int rx, int ry, std::uint32_t color);
+
+  HDC dc_;
+  const clientArea& client_;
+  drawingCache& cache_;
+  HICON brand_;
+};
+
+}  // namespace kestro::win

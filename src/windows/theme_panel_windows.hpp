@@ -1,0 +1,13 @@
+#pragma once
+// The theme picker over the settings panel.
+
+#include "shell_windows.hpp"
+
+namespace kestro::win {
+
+void closeThemePanel(shell& s);
+// Chooses theme card i; −1 does nothing.
+void pickTheme(shell& s, int i);
+void paintThemePicker(shell& s, canvas& c);
+
+}  // namespace kestro::win
