@@ -124,8 +124,12 @@ void sendKeys(std::initializer_list<WORD> keys) {
   EXPECT_EQ(sent, inputs.size()) << "SendInput failed: " << GetLastError();
 }
 
-void clickAt(POINT screen) {
-  ASSERT_TRUE(SetCursorPos(screen.x, screen.y));
+void pointAt(POINT screen) {
+  EXPECT_TRUE(SetCursorPos(screen.x, screen.y));
+}
+
+// A left click where the pointer is.
+void click() {
   INPUT inputs[2]{};
   inputs[0].type = INPUT_MOUSE;
   inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -260,8 +264,9 @@ std::vector<std::uint32_t> designArea(const image& shot, SIZE client, RECT area)
 constexpr RECT kRefreshButton{388, 67, 422, 100};
 constexpr int kTrackLeft = 18, kTrackWidth = 404, kTrackMiddle = 270;
 
-// Minutes past Kyiv midnight of the day that begins at `shownDay`; a moment
-// on a later day is the end of the track.
+// Where a moment lies on the timeline of the day that begins at `shownDay`,
+// 0..404 design units from the track's left end; a moment on a later day
+// (the midnight that ends the day) is the right end.
 int trackX(instant t, instant shownDay) {
   if (day(t) != shownDay) return kTrackWidth;
   const auto local = kyivZone().toLocal(t);
@@ -319,7 +324,7 @@ std::vector<sample> timelineSamples(const std::vector<slot>& slots, instant show
   return out;
 }
 
-// A few slots of a made-up schedule around today, for cached snapshots.
+// Today's slots of a made-up schedule, the last running past midnight.
 std::vector<slot> madeUpSlots(instant now) {
   const instant today = day(now);
   const auto at = [&](int dayOffset, int hour, int minute = 0) {
@@ -328,9 +333,10 @@ std::vector<slot> madeUpSlots(instant now) {
                                 std::chrono::hours(hour) + std::chrono::minutes(minute));
   };
   return {
-      {at(0, 2), at(0, 5, 30), false}, {at(0, 9), at(0, 13), false},
-      {at(0, 16), at(0, 18), true},    {at(0, 20, 30), at(1, 1), false},
-      {at(1, 8), at(1, 12), false},    {at(1, 14), at(1, 15, 30), true},
+      {at(0, 2), at(0, 5, 30), false},
+      {at(0, 9), at(0, 13), false},
+      {at(0, 16), at(0, 18), true},
+      {at(0, 20, 30), at(1, 1), false},
   };
 }
 
@@ -551,6 +557,43 @@ class panelTest : public ::testing::Test {
     return {frame.left + p.x, frame.top + p.y};
   }
 
+  // The colour the screen shows at a design point of the panel.
+  std::uint32_t colourAt(int x, int y) const {
+    const POINT p = onScreen(x, y);
+    const auto shot = kestro::testing::captureScreen({p.x, p.y, p.x + 1, p.y + 1});
+    return shot ? shot->at(0, 0) : 0xFFFFFFFF;
+  }
+
+  // Clicks the tomorrow tab as a hand does: the pointer comes, the tab lights
+  // up, the click lands, the pointer goes. Each step waits for the panel to
+  // show the one before: Wine only reports the pointer leaving a window that
+  // it was still over when the program asked to be told.
+  void clickTomorrowTab() {
+    pointAt(onScreen(170, 83));
+    EXPECT_TRUE(eventually([&] { return colourAt(170, 69) != colours_.card; }))
+        << "the tomorrow tab does not light up under the pointer";
+    click();
+    EXPECT_TRUE(eventually([&] { return colourAt(66, 69) == colours_.card; }))
+        << "the click did not move the selection off the today tab";
+    parkPointer();
+  }
+
+  // Presses F5 while the stand-in answers the feed with `faultFields`, slowly
+  // enough to watch: the refresh button changes while the download runs and
+  // comes back when it has ended. The running look is saved as `runningState`.
+  void refreshWhileFailing(const std::string& faultFields, std::string_view runningState) {
+    const SIZE client = clientSize();
+    const auto button = [&](const image& shot) { return designArea(shot, client, kRefreshButton); };
+    const auto idle = button(capture().value_or(image{}));
+    feedFault failing(feedPath(region(), setup_.group), faultFields);
+    sendKeys({VK_F5});
+    const image running = settled([&](const image& shot) { return button(shot) != idle; }, 5s);
+    EXPECT_TRUE(button(running) != idle) << "the refresh button does not show the download";
+    save(running, runningState);
+    const image after = settled([&](const image& shot) { return button(shot) == idle; }, 8s);
+    EXPECT_TRUE(button(after) == idle) << "the download never ended";
+  }
+
   kestro::testing::tempDir appData_;
   kestro::testing::scopedEnv env_{"AppData", appData_.path().string()};
   placeSetup setup_;
@@ -618,8 +661,7 @@ TEST_P(PanelLooks, ShowsTheScheduleInItsThemeAndLanguage) {
   if (c.tomorrow == tomorrowBy::rightKey) {
     sendKeys({VK_RIGHT});
   } else {
-    clickAt(onScreen(170, 83));
-    parkPointer();
+    clickTomorrowTab();
   }
   const std::vector<sample> tomorrow = panelSamples(1, slots);
   const image second = settledOn(tomorrow);
@@ -645,23 +687,10 @@ TEST_F(PanelData, StaleCacheStaysUntilAManualRefreshSucceeds) {
   const image shot = settledOn(stale);
   save(shot, "stale");
   expectSamples(shot, stale);
-  const auto idle = designArea(shot, clientSize(), kRefreshButton);
 
-  {
-    // F5 while the feed fails, slowly enough to see the download run.
-    feedFault failing(feedPath(region(), "3.1"), R"("status":500,"delayMs":1500)");
-    sendKeys({VK_F5});
-    const image running = settled(
-        [&](const image& s) { return designArea(s, clientSize(), kRefreshButton) != idle; }, 5s);
-    EXPECT_NE(designArea(running, clientSize(), kRefreshButton), idle)
-        << "the refresh button does not show the running download";
-    save(running, "stale-refreshing");
-    const image after = settled(
-        [&](const image& s) { return designArea(s, clientSize(), kRefreshButton) == idle; }, 8s);
-    EXPECT_EQ(designArea(after, clientSize(), kRefreshButton), idle) << "the download never ended";
-    expectSamples(after, stale);  // the cached intervals stay on show
-    EXPECT_EQ(kestro::testing::readFile(cacheFile()), before) << "a failure rewrote the cache";
-  }
+  refreshWhileFailing(R"("status":500,"delayMs":1500)", "stale-refreshing");
+  expectSamples(settledOn(stale), stale);  // the cached intervals stay on show
+  EXPECT_EQ(kestro::testing::readFile(cacheFile()), before) << "a failure rewrote the cache";
 
   sendKeys({VK_F5});
   ASSERT_TRUE(eventually([&] { return cached().Saved > setup.cache->Saved; }))
@@ -670,7 +699,7 @@ TEST_F(PanelData, StaleCacheStaysUntilAManualRefreshSucceeds) {
   const image refreshed = settledOn(fresh);
   save(refreshed, "refreshed");
   expectSamples(refreshed, fresh);
-  EXPECT_NE(refreshed, shot);
+  EXPECT_TRUE(refreshed != shot) << "the panel still shows the stale schedule";
 }
 
 TEST_F(PanelData, NoScheduleWhileTheFeedFails) {
@@ -679,25 +708,15 @@ TEST_F(PanelData, NoScheduleWhileTheFeedFails) {
   const image shot = settledOn(nothing);
   save(shot, "noschedule");
   expectSamples(shot, nothing);
-  const auto idle = designArea(shot, clientSize(), kRefreshButton);
 
-  feedFault failing(feedPath(region(), "2.2"), R"("status":503,"delayMs":1500)");
-  sendKeys({VK_F5});
-  const image loading = settled(
-      [&](const image& s) { return designArea(s, clientSize(), kRefreshButton) != idle; }, 5s);
-  EXPECT_NE(designArea(loading, clientSize(), kRefreshButton), idle)
-      << "the refresh button does not show the running download";
-  save(loading, "loading");
-  const image after = settled(
-      [&](const image& s) { return designArea(s, clientSize(), kRefreshButton) == idle; }, 8s);
-  EXPECT_EQ(designArea(after, clientSize(), kRefreshButton), idle) << "the download never ended";
-  expectSamples(after, nothing);
+  refreshWhileFailing(R"("status":503,"delayMs":1500)", "loading");
+  expectSamples(settledOn(nothing), nothing);
   EXPECT_FALSE(std::filesystem::exists(cacheFile()));
 }
 
 // --- Ways to hide the widget -------------------------------------------------------
 
-// A plain window of the test's own, to click on instead of the widget.
+// A plain window of the test's own, to turn to instead of the widget.
 class otherWindow {
  public:
   otherWindow() {
@@ -717,11 +736,6 @@ class otherWindow {
   otherWindow(const otherWindow&) = delete;
   otherWindow& operator=(const otherWindow&) = delete;
   HWND get() const { return window_; }
-  POINT centre() const {
-    RECT r{};
-    GetWindowRect(window_, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
 
  private:
   HWND window_ = nullptr;
@@ -729,7 +743,7 @@ class otherWindow {
 
 using PanelHiding = panelTest;
 
-TEST_F(PanelHiding, EscClickElsewhereAndAltF4HideButNeverEndTheProgram) {
+TEST_F(PanelHiding, EscLosingActivationAndAltF4HideButNeverEndTheProgram) {
   ASSERT_NO_FATAL_FAILURE(start(place("dark", 0, "kyiv", "3.1")));
   otherWindow elsewhere;
   ASSERT_NE(elsewhere.get(), nullptr);
@@ -740,12 +754,13 @@ TEST_F(PanelHiding, EscClickElsewhereAndAltF4HideButNeverEndTheProgram) {
   };
   const way ways[] = {
       {"Esc", [] { sendKeys({VK_ESCAPE}); }},
-      {"a click on another window",
+      // Under Xvfb no window manager turns a click into activation, so the
+      // test activates its window the way a window manager would.
+      {"activating another window",
        [&] {
-         clickAt(elsewhere.centre());
-         parkPointer();
+         SetForegroundWindow(elsewhere.get());
          EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == elsewhere.get(); }))
-             << "the click did not activate the other window";
+             << "the other window did not become active";
        }},
       {"Alt+F4",
        [] {
