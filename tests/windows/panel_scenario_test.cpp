@@ -1,0 +1,787 @@
+// The widget's main panel seen from outside: the real KestroTray.exe under
+// Wine, fed by the loopback stand-in (127.0.0.1:47443, kept by the test run),
+// in several themes, languages, data states and DPIs. The test reads the
+// window's size, place and shape, reads colours back from the screen, drives
+// the panel with real key and mouse input, and saves a screenshot of every
+// state it checks into one folder of the build tree for a person to look at.
+//
+// KESTRO_WINE_DPI names the DPI the Wine prefix was set up with; the program
+// must then see that DPI.
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "build_config.hpp"
+#include "display.hpp"
+#include "kyiv_zone.hpp"
+#include "schedule.hpp"
+#include "screenshot.hpp"
+#include "settings.hpp"
+#include "test_support.hpp"
+#include "win_handles.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace kestro;
+using kestro::testing::image;
+
+constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
+constexpr UINT kMsgShow = 0x8003;  // what a second start posts to the first
+
+// The colours the checks read back, 0xRRGGBB as the theme table gives them.
+struct colours {
+  std::uint32_t background, card, selectedFill, outage, possible;
+};
+struct themeColours {
+  std::string_view key;
+  colours c;
+};
+constexpr themeColours kThemes[] = {
+    {"dark", {0x111522, 0x1b2235, 0x2b344b, 0xffbe78, 0xf8dd79}},
+    {"light", {0xf3f5fd, 0xffffff, 0xe0e5fa, 0xb3500f, 0x816200}},
+    {"ocean", {0x061724, 0x103048, 0x153d58, 0xffb981, 0xffdb8b}},
+    {"sand", {0xf2e3d1, 0xfff5e8, 0xedd8bc, 0x994022, 0x755212}},
+};
+
+colours coloursOf(std::string_view theme) {
+  for (const themeColours& each : kThemes) {
+    if (each.key == theme) return each.c;
+  }
+  ADD_FAILURE() << "no colours for theme " << theme;
+  return kThemes[0].c;
+}
+
+std::string hex(std::uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(colour));
+  return text;
+}
+
+// A path of the Linux side as Wine's Z: drive shows it.
+std::filesystem::path windowsPath(std::string_view unixPath) {
+  std::wstring path = L"Z:" + std::filesystem::path(unixPath).wstring();
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+std::filesystem::path screenshotDir() {
+  return windowsPath(KESTRO_SCREENSHOT_DIR);
+}
+
+// Polls `done` until it holds or the time is up, keeping this thread's own
+// windows answering meanwhile.
+template <class Predicate>
+bool eventually(Predicate done, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(40ms);
+  }
+}
+
+// --- Real input -----------------------------------------------------------
+
+void sendKeys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    INPUT down{};
+    down.type = INPUT_KEYBOARD;
+    down.ki.wVk = key;
+    inputs.push_back(down);
+  }
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+    INPUT up{};
+    up.type = INPUT_KEYBOARD;
+    up.ki.wVk = *key;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(up);
+  }
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  EXPECT_EQ(sent, inputs.size()) << "SendInput failed: " << GetLastError();
+}
+
+void pointAt(POINT screen) {
+  EXPECT_TRUE(SetCursorPos(screen.x, screen.y));
+}
+
+// A left click where the pointer is.
+void click() {
+  INPUT inputs[2]{};
+  inputs[0].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[1].type = INPUT_MOUSE;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
+}
+
+// The pointer rests in the screen's top-left corner, away from the widget,
+// so that no hover highlight changes what the panel shows.
+void parkPointer() {
+  SetCursorPos(0, 0);
+}
+
+// --- The stand-in's fault control --------------------------------------------
+
+// POST or DELETE on the stand-in's scenario book; "" on its 204 answer, else
+// what went wrong.
+std::string standinControl(const wchar_t* verb, const std::wstring& object,
+                           const std::string& body) {
+  const std::string_view host = build::scheduleServiceHost;  // "localhost:47443"
+  const auto colon = host.rfind(':');
+  const std::wstring name(host.begin(), host.begin() + static_cast<std::ptrdiff_t>(colon));
+  const auto port = static_cast<INTERNET_PORT>(std::stoi(std::string(host.substr(colon + 1))));
+  const auto failed = [](const char* call) {
+    return std::string(call) + " failed: " + std::to_string(GetLastError());
+  };
+  const internetHandle session(
+      WinHttpOpen(L"kestro-panel-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
+  if (!session) return failed("WinHttpOpen");
+  const internetHandle connection(WinHttpConnect(session.get(), name.c_str(), port, 0));
+  if (!connection) return failed("WinHttpConnect");
+  const internetHandle request(WinHttpOpenRequest(connection.get(), verb, object.c_str(), nullptr,
+                                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                  WINHTTP_FLAG_SECURE));
+  if (!request) return failed("WinHttpOpenRequest");
+  const auto size = static_cast<DWORD>(body.size());
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          const_cast<char*>(body.data()), size, size, 0)) {
+    return failed("WinHttpSendRequest");
+  }
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return failed("WinHttpReceiveResponse");
+  DWORD status = 0;
+  DWORD length = sizeof status;
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &length,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return failed("WinHttpQueryHeaders");
+  }
+  if (status == 204) return {};
+  std::string answer(512, '\0');
+  DWORD read = 0;
+  WinHttpReadData(request.get(), answer.data(), static_cast<DWORD>(answer.size()), &read);
+  answer.resize(read);
+  return "HTTP " + std::to_string(status) + ": " + answer;
+}
+
+std::string feedPath(std::string_view region, std::string_view group) {
+  return "/" + std::string(region) + "/" + std::string(group) + "/calendar.ics";
+}
+
+// Makes the stand-in answer the group's feed with `fields` (scenario JSON
+// members) until the scope ends.
+class feedFault {
+ public:
+  feedFault(std::string path, const std::string& fields) : path_(std::move(path)) {
+    EXPECT_EQ(standinControl(L"POST", L"/_standin/scenario",
+                             R"({"path":")" + path_ + "\"," + fields + "}"),
+              "")
+        << "the stand-in did not take the fault for " << path_;
+  }
+  ~feedFault() {
+    const std::wstring object =
+        L"/_standin/scenario?path=" + std::wstring(path_.begin(), path_.end());
+    EXPECT_EQ(standinControl(L"DELETE", object, ""), "") << "the fault for " << path_ << " stays";
+  }
+  feedFault(const feedFault&) = delete;
+  feedFault& operator=(const feedFault&) = delete;
+
+ private:
+  std::string path_;
+};
+
+constexpr std::string_view kEmptyCalendar =
+    R"("body":"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Kestro//Empty//UK\r\nEND:VCALENDAR\r\n")";
+
+// --- Where things are on the panel -------------------------------------------
+
+// The pixel at the centre of a design unit, for a client of `client` pixels.
+POINT designPixel(int x, int y, SIZE client) {
+  return {static_cast<LONG>((2 * x + 1) * client.cx / (2 * kDesignWidth)),
+          static_cast<LONG>((2 * y + 1) * client.cy / (2 * kDesignHeight))};
+}
+
+struct sample {
+  int x = 0, y = 0;  // design units
+  std::uint32_t colour = 0;
+  std::string what;
+};
+
+::testing::AssertionResult shows(const image& shot, SIZE client, const sample& s) {
+  const POINT p = designPixel(s.x, s.y, client);
+  if (!shot.contains(p.x, p.y)) {
+    return ::testing::AssertionFailure()
+           << s.what << ": pixel " << p.x << "," << p.y << " lies outside the capture";
+  }
+  const std::uint32_t got = shot.at(p.x, p.y);
+  if (got == s.colour) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << s.what << " at design " << s.x << "," << s.y << " (pixel " << p.x << "," << p.y
+         << "): expected " << hex(s.colour) << ", got " << hex(got);
+}
+
+bool showsAll(const image& shot, SIZE client, const std::vector<sample>& samples) {
+  return std::all_of(samples.begin(), samples.end(),
+                     [&](const sample& s) { return static_cast<bool>(shows(shot, client, s)); });
+}
+
+// The pixels of a design rectangle, to tell two looks of one control apart.
+std::vector<std::uint32_t> designArea(const image& shot, SIZE client, RECT area) {
+  const POINT from = designPixel(area.left, area.top, client);
+  const POINT to = designPixel(area.right, area.bottom, client);
+  std::vector<std::uint32_t> out;
+  for (LONG y = from.y; y < to.y; ++y) {
+    for (LONG x = from.x; x < to.x; ++x) {
+      if (shot.contains(x, y)) out.push_back(shot.at(x, y));
+    }
+  }
+  return out;
+}
+
+constexpr RECT kRefreshButton{388, 67, 422, 100};
+constexpr int kTrackLeft = 18, kTrackWidth = 404, kTrackMiddle = 270;
+
+// Where a moment lies on the timeline of the day that begins at `shownDay`,
+// 0..404 design units from the track's left end; a moment on a later day
+// (the midnight that ends the day) is the right end.
+int trackX(instant t, instant shownDay) {
+  if (day(t) != shownDay) return kTrackWidth;
+  const auto local = kyivZone().toLocal(t);
+  const auto sinceMidnight = local - std::chrono::floor<std::chrono::days>(local);
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(sinceMidnight).count();
+  return static_cast<int>(kTrackWidth * minutes / 1440);
+}
+
+// Points of the timeline of the day beginning at `shownDay` and the colour
+// each must have: one inside each bar wide enough to aim at, away from bar
+// ends and the current-time marker, and one of the bare track. Later bars
+// are drawn over earlier ones.
+std::vector<sample> timelineSamples(const std::vector<slot>& slots, instant shownDay,
+                                    std::optional<instant> marker, const colours& c) {
+  struct bar {
+    int from, to;
+    bool possible;
+  };
+  std::vector<bar> bars;
+  for (const slot& each : slotsFor(shownDay, slots)) {
+    const int from = trackX(each.Start, shownDay), to = trackX(each.End, shownDay);
+    if (to > from) bars.push_back({kTrackLeft + from, kTrackLeft + to, each.Possible});
+  }
+  const int markerX = marker ? kTrackLeft + trackX(*marker, shownDay) : -100;
+  constexpr int kClear = 4;  // design units kept from every edge
+  // What is drawn last at x, or nullopt near an edge; -1 is the bare track.
+  const auto topBar = [&](int x) -> std::optional<int> {
+    if (x < kTrackLeft + 2 * kClear || x >= kTrackLeft + kTrackWidth - 2 * kClear) return {};
+    if (std::abs(x - markerX) < kClear) return {};
+    int top = -1;
+    for (int i = 0; i < static_cast<int>(bars.size()); ++i) {
+      if (std::abs(x - bars[i].from) < kClear || std::abs(x - bars[i].to) < kClear) return {};
+      if (x >= bars[i].from && x < bars[i].to) top = i;
+    }
+    return top;
+  };
+  std::vector<sample> out;
+  for (int i = 0; i < static_cast<int>(bars.size()); ++i) {
+    const int centre = (bars[i].from + bars[i].to) / 2;
+    for (int offset = 0; offset < (bars[i].to - bars[i].from) / 2; ++offset) {
+      const int x = offset % 2 ? centre - (offset + 1) / 2 : centre + offset / 2;
+      if (topBar(x) == i) {
+        out.push_back({x, kTrackMiddle, bars[i].possible ? c.possible : c.outage,
+                       bars[i].possible ? "possible outage bar" : "outage bar"});
+        break;
+      }
+    }
+  }
+  for (int x = kTrackLeft; x < kTrackLeft + kTrackWidth; ++x) {
+    if (topBar(x) == -1) {
+      out.push_back({x, kTrackMiddle, c.selectedFill, "bare timeline track"});
+      break;
+    }
+  }
+  return out;
+}
+
+// Today's slots of a made-up schedule, the last running past midnight.
+std::vector<slot> madeUpSlots(instant now) {
+  const instant today = day(now);
+  const auto at = [&](int dayOffset, int hour, int minute = 0) {
+    const auto local = kyivZone().toLocal(today + std::chrono::hours(12 + 24 * dayOffset));
+    return kyivZone().fromLocal(std::chrono::floor<std::chrono::days>(local) +
+                                std::chrono::hours(hour) + std::chrono::minutes(minute));
+  };
+  return {
+      {at(0, 2), at(0, 5, 30), false},
+      {at(0, 9), at(0, 13), false},
+      {at(0, 16), at(0, 18), true},
+      {at(0, 20, 30), at(1, 1), false},
+  };
+}
+
+// --- One run of the program --------------------------------------------------
+
+struct placeSetup {
+  std::string theme = "dark";
+  int lang = 0;
+  std::string city = "kyiv";
+  std::string group = "3.1";  // "" leaves the settlement without a group
+  int refreshMinutes = 15;
+  std::optional<snapshot> cache;  // stored before the start
+};
+
+placeSetup place(std::string theme, int lang, std::string city, std::string group,
+                 int refreshMinutes = 15) {
+  placeSetup out;
+  out.theme = std::move(theme);
+  out.lang = lang;
+  out.city = std::move(city);
+  out.group = std::move(group);
+  out.refreshMinutes = refreshMinutes;
+  return out;
+}
+
+int expectedDpi() {
+  if (const char* wanted = std::getenv("KESTRO_WINE_DPI"); wanted && *wanted) {
+    return std::atoi(wanted);
+  }
+  return 0;  // whatever the prefix has
+}
+
+class panelTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Window rectangles and screen pixels in physical pixels, as the
+    // per-monitor aware program sees them.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // The test stands in for the user who brings the widget back from the tray.
+    AllowSetForegroundWindow(ASFW_ANY);
+    std::filesystem::create_directories(screenshotDir());
+    static bool told = false;
+    if (!told) {
+      std::printf("panel screenshots: %s\n", KESTRO_SCREENSHOT_DIR);
+      told = true;
+    }
+  }
+
+  void TearDown() override { quit(); }
+
+  // Writes the settings (and the cached snapshot), starts the program with
+  // its widget shown and waits until the widget is in front.
+  void start(const placeSetup& setup) {
+    setup_ = setup;
+    colours_ = coloursOf(setup.theme);
+    ASSERT_EQ(FindWindowW(kWindowClass, nullptr), nullptr) << "another instance is running";
+    const auto folder = settingsFolder();
+    std::filesystem::create_directories(folder);
+    prefs p;
+    p.City = setup.city;
+    p.Lang = setup.lang;
+    p.Theme = setup.theme;
+    p.Queues.clear();
+    if (!setup.group.empty()) p.Queues[setup.city] = setup.group;
+    p.RefreshMinutes = setup.refreshMinutes;
+    kestro::testing::writeFile(folder / std::string(kSettingsFile), encodePrefs(p));
+    if (setup.cache) {
+      kestro::testing::writeFile(cacheFile(), encodeSnapshot(*setup.cache));
+    }
+    parkPointer();
+
+    std::wstring commandLine =
+        L"\"" + windowsPath(KESTRO_TRAY_EXE).wstring() + L"\"";  // no switch: widget shown
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << "CreateProcessW failed: " << GetLastError();
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    ASSERT_TRUE(eventually([&] {
+      window_ = FindWindowW(kWindowClass, nullptr);
+      return window_ && IsWindowVisible(window_);
+    })) << "the widget did not appear";
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window_; }))
+        << "the widget did not come to the front";
+  }
+
+  void quit() {
+    if (!process_) return;
+    PostMessageW(window_, WM_QUIT, 0, 0);
+    if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the program did not end";
+      TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+    window_ = nullptr;
+  }
+
+  std::filesystem::path settingsFolder() const { return appData_.path() / "KestroTray"; }
+  std::string_view region() const { return city(setup_.city).region; }
+  std::filesystem::path cacheFile() const {
+    return settingsFolder() / cacheName(region(), setup_.group);
+  }
+  snapshot cached() const { return decodeSnapshot(kestro::testing::readFile(cacheFile())); }
+
+  SIZE clientSize() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return {client.right - client.left, client.bottom - client.top};
+  }
+  int dpi() const { return static_cast<int>(GetDpiForWindow(window_)); }
+
+  std::optional<image> capture() const {
+    RECT frame{};
+    if (!GetWindowRect(window_, &frame)) return std::nullopt;
+    return kestro::testing::captureScreen(frame);
+  }
+
+  // Asks for a repaint and waits until the screen shows the panel steadily
+  // (two captures in a row alike) and `ready` holds; the last capture either way.
+  image settled(const std::function<bool(const image&)>& ready, std::chrono::milliseconds limit) {
+    InvalidateRect(window_, nullptr, FALSE);
+    std::optional<image> last;
+    eventually(
+        [&] {
+          auto now = capture();
+          const bool steady = now && last && *now == *last && ready(*now);
+          last = std::move(now);
+          return steady;
+        },
+        limit);
+    return last.value_or(image{});
+  }
+  image settledOn(const std::vector<sample>& samples, std::chrono::milliseconds limit = 10s) {
+    const SIZE client = clientSize();
+    return settled([&](const image& shot) { return showsAll(shot, client, samples); }, limit);
+  }
+
+  // Saves the capture as "<theme>-<ru|uk|en>-<state>-<dpi>.png".
+  void save(const image& shot, std::string_view state) const {
+    static constexpr std::string_view kLangs[] = {"ru", "uk", "en"};
+    const std::string name = setup_.theme + "-" + std::string(kLangs[setup_.lang]) + "-" +
+                             std::string(state) + "-" + std::to_string(dpi()) + ".png";
+    EXPECT_TRUE(kestro::testing::writePng(screenshotDir() / name, shot)) << name;
+  }
+
+  void expectSamples(const image& shot, const std::vector<sample>& samples) const {
+    const SIZE client = clientSize();
+    for (const sample& s : samples) EXPECT_TRUE(shows(shot, client, s));
+  }
+
+  // The panel body between the headline card and the timeline.
+  std::vector<sample> bodySamples() const {
+    return {{220, 245, colours_.background, "panel body"},
+            {9, 300, colours_.background, "panel body at the left edge"}};
+  }
+  // The fill of the selected tab and of the other of the first two.
+  std::vector<sample> tabSamples(int selected) const {
+    return {{66, 69, selected == 0 ? colours_.selectedFill : colours_.card, "today tab"},
+            {170, 69, selected == 1 ? colours_.selectedFill : colours_.card, "tomorrow tab"}};
+  }
+  // Everything the panel must show on tab 0 or 1 with `slots` as its schedule.
+  std::vector<sample> panelSamples(int tab, const std::vector<slot>& slots) const {
+    const instant now = clockNow();
+    const instant shown = tab == 0 ? day(now) : day(day(now) + 36h);
+    std::vector<sample> out = bodySamples();
+    for (sample& s : tabSamples(tab)) out.push_back(std::move(s));
+    for (sample& s :
+         timelineSamples(slots, shown, tab == 0 ? std::optional(now) : std::nullopt, colours_)) {
+      out.push_back(std::move(s));
+    }
+    return out;
+  }
+
+  // The window's size, place and shape on its monitor.
+  void expectPlacedAndShaped() const {
+    const int windowDpi = dpi();
+    if (const int wanted = expectedDpi(); wanted != 0) {
+      EXPECT_EQ(windowDpi, wanted) << "the program does not see the prefix's DPI";
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    const pixelSize expected =
+        widgetDimensions(windowDpi, work.right - work.left, work.bottom - work.top);
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(window_, &frame));
+    EXPECT_EQ(frame.right - frame.left, expected.width) << "at " << windowDpi << " DPI";
+    EXPECT_EQ(frame.bottom - frame.top, expected.height) << "at " << windowDpi << " DPI";
+    EXPECT_EQ(frame.right, work.right - 12) << "12 pixels inside the work area";
+    EXPECT_EQ(frame.bottom, work.bottom - 12) << "12 pixels inside the work area";
+    const SIZE client = clientSize();
+    EXPECT_EQ(client.cx, frame.right - frame.left) << "the widget has no frame of its own";
+    EXPECT_EQ(client.cy, frame.bottom - frame.top);
+
+    const regionHandle shape(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetWindowRgn(window_, shape.get());
+    ASSERT_TRUE(kind == SIMPLEREGION || kind == COMPLEXREGION) << "no window region: " << kind;
+    const LONG w = frame.right - frame.left, h = frame.bottom - frame.top;
+    for (POINT corner : {POINT{0, 0}, POINT{w - 1, 0}, POINT{0, h - 1}, POINT{w - 1, h - 1}}) {
+      EXPECT_FALSE(PtInRegion(shape.get(), corner.x, corner.y))
+          << "corner " << corner.x << "," << corner.y << " is not cut off";
+    }
+    EXPECT_TRUE(PtInRegion(shape.get(), w / 2, h / 2));
+    EXPECT_TRUE(PtInRegion(shape.get(), w / 2, 0)) << "the top edge is cut";
+  }
+
+  // Screen position of a design point of the panel.
+  POINT onScreen(int x, int y) const {
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    const POINT p = designPixel(x, y, clientSize());
+    return {frame.left + p.x, frame.top + p.y};
+  }
+
+  // The colour the screen shows at a design point of the panel.
+  std::uint32_t colourAt(int x, int y) const {
+    const POINT p = onScreen(x, y);
+    const auto shot = kestro::testing::captureScreen({p.x, p.y, p.x + 1, p.y + 1});
+    return shot ? shot->at(0, 0) : 0xFFFFFFFF;
+  }
+
+  // Clicks the tomorrow tab as a hand does: the pointer comes, the tab lights
+  // up, the click lands, the pointer goes. Each step waits for the panel to
+  // show the one before: Wine only reports the pointer leaving a window that
+  // it was still over when the program asked to be told.
+  void clickTomorrowTab() {
+    pointAt(onScreen(170, 83));
+    EXPECT_TRUE(eventually([&] { return colourAt(170, 69) != colours_.card; }))
+        << "the tomorrow tab does not light up under the pointer";
+    click();
+    EXPECT_TRUE(eventually([&] { return colourAt(66, 69) == colours_.card; }))
+        << "the click did not move the selection off the today tab";
+    parkPointer();
+  }
+
+  // Presses F5 while the stand-in answers the feed with `faultFields`, slowly
+  // enough to watch: the refresh button changes while the download runs and
+  // comes back when it has ended. The running look is saved as `runningState`.
+  void refreshWhileFailing(const std::string& faultFields, std::string_view runningState) {
+    const SIZE client = clientSize();
+    const auto button = [&](const image& shot) { return designArea(shot, client, kRefreshButton); };
+    const auto idle = button(capture().value_or(image{}));
+    feedFault failing(feedPath(region(), setup_.group), faultFields);
+    sendKeys({VK_F5});
+    const image running = settled([&](const image& shot) { return button(shot) != idle; }, 5s);
+    EXPECT_TRUE(button(running) != idle) << "the refresh button does not show the download";
+    save(running, runningState);
+    const image after = settled([&](const image& shot) { return button(shot) == idle; }, 8s);
+    EXPECT_TRUE(button(after) == idle) << "the download never ended";
+  }
+
+  kestro::testing::tempDir appData_;
+  kestro::testing::scopedEnv env_{"AppData", appData_.path().string()};
+  placeSetup setup_;
+  colours colours_{};
+  HANDLE process_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+// --- Looks: themes, languages and data states -----------------------------------
+
+enum class tomorrowBy { none, rightKey, click };
+
+struct look {
+  const char* name;   // test name
+  const char* state;  // screenshot name part
+  placeSetup setup;
+  std::string_view feedFault;  // scenario fields for the group's feed; empty: the normal feed
+  bool expectSlots;            // the download brings today's or tomorrow's intervals
+  tomorrowBy tomorrow;
+};
+
+void PrintTo(const look& l, std::ostream* out) {
+  *out << l.name;
+}
+
+std::vector<look> looks() {
+  return {
+      {"DarkRussian", "today", place("dark", 0, "kyiv", "3.1"), {}, true, tomorrowBy::rightKey},
+      {"LightEnglish", "today", place("light", 2, "lviv", "4.2"), {}, true, tomorrowBy::click},
+      {"OceanRussian", "today", place("ocean", 0, "odesa", "1.1"), {}, true, tomorrowBy::none},
+      {"NoGroupEnglish", "nogroup", place("dark", 2, "kyiv", ""), {}, false, tomorrowBy::none},
+      {"EmptyFeedSand", "emptyfeed", place("sand", 0, "dnipro", "6.2"), kEmptyCalendar, false,
+       tomorrowBy::none},
+  };
+}
+
+class PanelLooks : public panelTest, public ::testing::WithParamInterface<look> {};
+
+TEST_P(PanelLooks, ShowsTheScheduleInItsThemeAndLanguage) {
+  const look& c = GetParam();
+  std::optional<feedFault> fault;
+  if (!c.feedFault.empty()) {
+    fault.emplace(feedPath(city(c.setup.city).region, c.setup.group), std::string(c.feedFault));
+  }
+  ASSERT_NO_FATAL_FAILURE(start(c.setup));
+  expectPlacedAndShaped();
+
+  std::vector<slot> slots;
+  if (!c.setup.group.empty()) {
+    // The download at start lands in the cache file before the window takes it.
+    ASSERT_TRUE(eventually([&] { return !isZero(cached().Saved); }))
+        << "no download reached " << cacheFile();
+    slots = cached().Slots;
+    EXPECT_EQ(!slots.empty(), c.expectSlots);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(cacheFile())) << "no group, no download";
+  }
+
+  const std::vector<sample> today = panelSamples(0, slots);
+  const image first = settledOn(today);
+  save(first, c.state);
+  expectSamples(first, today);
+
+  if (c.tomorrow == tomorrowBy::none) return;
+  if (c.tomorrow == tomorrowBy::rightKey) {
+    sendKeys({VK_RIGHT});
+  } else {
+    clickTomorrowTab();
+  }
+  const std::vector<sample> tomorrow = panelSamples(1, slots);
+  const image second = settledOn(tomorrow);
+  save(second, "tomorrow");
+  expectSamples(second, tomorrow);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PanelLooks, ::testing::ValuesIn(looks()),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+// --- Data that is old, missing or failing ------------------------------------------
+
+using PanelData = panelTest;
+
+TEST_F(PanelData, StaleCacheStaysUntilAManualRefreshSucceeds) {
+  const instant now = clockNow();
+  placeSetup setup = place("dark", 0, "ladan", "3.1", 0);  // manual refresh only
+  setup.cache = snapshot{std::string(city("ladan").region), "3.1", now - 3h, madeUpSlots(now)};
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  const std::string before = kestro::testing::readFile(cacheFile());
+
+  const std::vector<sample> stale = panelSamples(0, setup.cache->Slots);
+  const image shot = settledOn(stale);
+  save(shot, "stale");
+  expectSamples(shot, stale);
+
+  refreshWhileFailing(R"("status":500,"delayMs":1500)", "stale-refreshing");
+  expectSamples(settledOn(stale), stale);  // the cached intervals stay on show
+  EXPECT_EQ(kestro::testing::readFile(cacheFile()), before) << "a failure rewrote the cache";
+
+  sendKeys({VK_F5});
+  ASSERT_TRUE(eventually([&] { return cached().Saved > setup.cache->Saved; }))
+      << "the manual refresh did not store the new schedule";
+  const std::vector<sample> fresh = panelSamples(0, cached().Slots);
+  const image refreshed = settledOn(fresh);
+  save(refreshed, "refreshed");
+  expectSamples(refreshed, fresh);
+  EXPECT_TRUE(refreshed != shot) << "the panel still shows the stale schedule";
+}
+
+TEST_F(PanelData, NoScheduleWhileTheFeedFails) {
+  ASSERT_NO_FATAL_FAILURE(start(place("dark", 2, "chernihiv", "2.2", 0)));  // manual refresh only
+  const std::vector<sample> nothing = panelSamples(0, {});
+  const image shot = settledOn(nothing);
+  save(shot, "noschedule");
+  expectSamples(shot, nothing);
+
+  refreshWhileFailing(R"("status":503,"delayMs":1500)", "loading");
+  expectSamples(settledOn(nothing), nothing);
+  EXPECT_FALSE(std::filesystem::exists(cacheFile()));
+}
+
+// --- Ways to hide the widget -------------------------------------------------------
+
+// A plain window of the test's own, to turn to instead of the widget.
+class otherWindow {
+ public:
+  otherWindow() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"KestroTray.Test.Elsewhere";
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(0, windowClass.lpszClassName, L"elsewhere",
+                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 320, 200, nullptr, nullptr,
+                              windowClass.hInstance, nullptr);
+  }
+  ~otherWindow() {
+    if (window_) DestroyWindow(window_);
+  }
+  otherWindow(const otherWindow&) = delete;
+  otherWindow& operator=(const otherWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+using PanelHiding = panelTest;
+
+TEST_F(PanelHiding, EscLosingActivationAndAltF4HideButNeverEndTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(start(place("dark", 0, "kyiv", "3.1")));
+  otherWindow elsewhere;
+  ASSERT_NE(elsewhere.get(), nullptr);
+
+  struct way {
+    const char* name;
+    std::function<void()> act;
+  };
+  const way ways[] = {
+      {"Esc", [] { sendKeys({VK_ESCAPE}); }},
+      // Under Xvfb no window manager turns a click into activation, so the
+      // test activates its window the way a window manager would.
+      {"activating another window",
+       [&] {
+         SetForegroundWindow(elsewhere.get());
+         EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == elsewhere.get(); }))
+             << "the other window did not become active";
+       }},
+      {"Alt+F4",
+       [] {
+         sendKeys({VK_MENU, VK_F4});
+       }},
+  };
+  const auto showAgain = [&] {
+    // What a second start of the program asks for.
+    PostMessageW(window_, kMsgShow, 0, 0);
+    return eventually([&] { return IsWindowVisible(window_) && GetForegroundWindow() == window_; });
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(showAgain()) << "the widget did not come back";
+    w.act();
+    EXPECT_TRUE(eventually([&] { return !IsWindowVisible(window_); })) << "still shown";
+    EXPECT_EQ(WaitForSingleObject(process_, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the program ended";
+    EXPECT_EQ(FindWindowW(kWindowClass, nullptr), window_) << "the widget window is gone";
+  }
+  EXPECT_TRUE(showAgain()) << "the widget did not come back after the last hiding";
+}
+
+}  // namespace
