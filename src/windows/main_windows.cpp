@@ -157,7 +157,10 @@ void paintFooter(shell& s, canvas& c) {
 void paintMain(shell& s, canvas& c) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
-  c.drawBrand(17, 17, 40);
+  // The mark grows with the panel, or at 200 % it would sit at half size in
+  // a corner of its own.
+  const clientArea& client = c.client();
+  c.drawBrand(client.px(17), client.py(17), client.px(40));
   c.txt(kBrandTitle, 67, 16, 205, 25, p.text, true);
   const buttonColors place = paintMainButton(s, c, kFieldSettlement, kNoFill);
   c.txt(std::string(name(city(s.app.appPrefs.City), lang)) + "  ▾", 68, 43, 172, 14, place.second,
