@@ -22,8 +22,8 @@ int cornerCoverage(int rx, int ry, int col, int row) {
 
 std::vector<std::uint8_t> kestroCornerPixels(int rx, int ry, std::uint32_t color) {
   if (rx < 1 || ry < 1 || rx > kMaxCornerRadius || ry > kMaxCornerRadius) return {};
-  const auto width = static_cast<std::size_t>(2 * rx);
-  const auto height = static_cast<std::size_t>(2 * ry);
+  const auto width = 2 * static_cast<std::size_t>(rx);
+  const auto height = 2 * static_cast<std::size_t>(ry);
   std::vector<std::uint8_t> pixels(width * height * 4, 0);
   // Premultiplied: each channel carries the coverage, as AlphaBlend's
   // per-pixel alpha expects.
