@@ -56,4 +56,10 @@ launchOptions launchFromArgs(processArgs args) {
   return options;
 }
 
+pendingShow pendingShowTick(int ticks, bool trayIconShown, bool widgetVisible) {
+  if (ticks <= 0) return {ticks, false};
+  if (trayIconShown) return {0, false};
+  return {ticks - 1, ticks == 1 && !widgetVisible};
+}
+
 }  // namespace kestro

@@ -54,4 +54,13 @@ struct launchOptions {
 };
 launchOptions launchFromArgs(processArgs args);
 
+// A hidden start counts ticks down to showing the widget, so that a program
+// without a tray icon can never run out of reach; once the icon exists the
+// count stops for good.
+struct pendingShow {
+  int ticks = 0;
+  bool show = false;
+};
+pendingShow pendingShowTick(int ticks, bool trayIconShown, bool widgetVisible);
+
 }  // namespace kestro

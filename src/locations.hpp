@@ -1,6 +1,7 @@
 #pragma once
 // Saved places: settlement-and-group pairs the user keeps for quick switching.
 
+#include <string>
 #include <string_view>
 
 #include "settings.hpp"
@@ -10,5 +11,14 @@ namespace kestro {
 // Makes the place current in the record (City and its Queues entry); false
 // and no change for a null record or an invalid place.
 bool selectLocation(prefs* record, std::string_view city, std::string_view group);
+
+// The settlement's page on the schedule service, for the stored key
+// (the first settlement for an unknown one).
+std::string pageURL(std::string_view cityKey);
+// The group page when a group is chosen, else the settlement page.
+std::string currentSchedulePage(std::string_view cityKey, std::string_view queue);
+// Where to find out one's group: Ladan's operator lists it on its outage
+// page; everywhere else the settlement page does.
+std::string groupCheckPage(std::string_view cityKey);
 
 }  // namespace kestro

@@ -164,5 +164,23 @@ TEST(Launch, WorkerArguments) {
   }
 }
 
+TEST(PendingShow, AHiddenStartShowsOnTheThirdTickOnlyWithoutATrayIcon) {
+  struct tickCase {
+    int ticks;
+    bool iconShown, visible;
+    pendingShow expected;
+  };
+  const tickCase cases[] = {
+      {3, false, false, {2, false}}, {2, false, false, {1, false}},
+      {1, false, false, {0, true}},  {1, false, true, {0, false}},  // shown meanwhile by the user
+      {0, false, false, {0, false}}, {2, true, false, {0, false}},  // the icon arrived: never
+  };
+  for (const tickCase& c : cases) {
+    const pendingShow next = pendingShowTick(c.ticks, c.iconShown, c.visible);
+    EXPECT_EQ(next.ticks, c.expected.ticks) << c.ticks << c.iconShown << c.visible;
+    EXPECT_EQ(next.show, c.expected.show) << c.ticks << c.iconShown << c.visible;
+  }
+}
+
 }  // namespace
 }  // namespace kestro

@@ -69,5 +69,7 @@ void reloadSchedule(shell& s) {
 
 // Reminders arrive with their own feature.
 void notifyUpcoming(shell&) {}
+void toggleAlertLead(shell&, int) {}
+void putAlertLeads(shell&, const std::vector<int>&) {}
 
 }  // namespace kestro::win

@@ -4,6 +4,7 @@
 // The decisions themselves live in cadence.hpp.
 
 #include <string_view>
+#include <vector>
 
 #include "shell_windows.hpp"
 
@@ -20,6 +21,9 @@ void refresh(shell& s);
 void takeScheduleResult(shell& s);
 // The 5-second tick: shows the reminders that are due.
 void notifyUpcoming(shell& s);
+// The reminder menu's commands: lead choice i on or off, none at all.
+void toggleAlertLead(shell& s, int i);
+void putAlertLeads(shell& s, const std::vector<int>& leads);
 // A new settlement or group: the running download is given up and the cached
 // schedule of the new place is shown.
 void reloadSchedule(shell& s);

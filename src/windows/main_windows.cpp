@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "build_config.hpp"
 #include "cadence_windows.hpp"
 #include "group_picker_windows.hpp"
 #include "headline.hpp"
@@ -12,30 +11,25 @@
 #include "http_windows.hpp"
 #include "incidents_windows.hpp"
 #include "launch.hpp"
+#include "locations.hpp"
+#include "locations_windows.hpp"
 #include "online_update_windows.hpp"
+#include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
 #include "settings_panel.hpp"
 #include "settings_panel_windows.hpp"
+#include "startup_windows.hpp"
 #include "storage.hpp"
 #include "theme_panel_windows.hpp"
 #include "time.hpp"
+#include "tray.hpp"
+#include "update_windows.hpp"
 #include "wide_windows.hpp"
 
 namespace kestro::win {
 
 namespace {
-
-// Shows the widget after three ticks when a hidden start got no tray icon,
-// so that the program can never be running with no way to reach it.
-void countDownPendingShow(shell& s) {
-  if (s.pendingShowTicks <= 0) return;
-  if (s.trayIconShown) {
-    s.pendingShowTicks = 0;
-    return;
-  }
-  if (--s.pendingShowTicks == 0 && !s.widgetVisible) show(s);
-}
 
 void onTick(shell& s) {
   if (s.app.appPrefs.Theme == "system") applyTheme(s.theme, s.app.appPrefs.Theme);
@@ -43,7 +37,9 @@ void onTick(shell& s) {
   invalidate(s);
   notifyUpcoming(s);
   onlineTick(s);
-  countDownPendingShow(s);
+  const pendingShow next = pendingShowTick(s.pendingShowTicks, s.trayIconShown, s.widgetVisible);
+  s.pendingShowTicks = next.ticks;
+  if (next.show) show(s);
 }
 
 void shutdown(shell& s) {
@@ -281,23 +277,12 @@ bool onKey(shell& s, WPARAM key) {
   }
 }
 
-// The page of the current settlement on the schedule service.
-std::string settlementPage(const shell& s) {
-  return "https://" + std::string(build::scheduleServiceHost) + "/" +
-         std::string(city(s.app.appPrefs.City).path);
-}
-
-std::string currentSchedulePage(const shell& s) {
-  if (s.app.currentQueue.empty()) return settlementPage(s);
-  return source(s.app.region(), s.app.currentQueue);
-}
-
 void onMainClick(shell& s, pixelPoint p) {
   switch (const int hit = hitMainHover(p.x, p.y, s.selectedTab, noticeCount(s))) {
     case kFieldNone:
       break;
     case kFieldSettlement:
-      menu(s, 2);
+      menu(s, kMenuPlaces);
       break;
     case kFieldGroup:
       openGroupPicker(s);
@@ -326,13 +311,13 @@ void onMainClick(shell& s, pixelPoint p) {
       }
       break;
     case kFieldRefreshMode:
-      menu(s, 3);
+      menu(s, kMenuRefresh);
       break;
     case kFieldScheduleLink:
-      openURL(currentSchedulePage(s));
+      openURL(s, currentSchedulePage(s.app.appPrefs.City, s.app.currentQueue));
       break;
     case kFieldRegionLink:
-      openURL(settlementPage(s));
+      openURL(s, pageURL(s.app.appPrefs.City));
       break;
     default:  // the incidents view's own fields
       if (s.selectedTab == 2) clickIncident(s, p);
@@ -385,7 +370,7 @@ void onTray(shell& s, LPARAM lParam) {
       }
       break;
     case WM_RBUTTONUP:
-      menu(s, 0);
+      menu(s, kMenuTray);
       break;
     case NIN_BALLOONUSERCLICK:
       show(s);
@@ -508,10 +493,183 @@ HICON nativeIcon(HINSTANCE module, int resource, int size) {
       LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0));
 }
 
-// The tray icon, its menus and the browser hand-off arrive with the tray.
-void updateTray(shell&) {}
-void menu(shell&, int) {}
-void openURL(std::string_view) {}
+void xstr(wchar_t* field, std::size_t capacity, std::string_view text) {
+  if (capacity == 0) return;
+  const std::wstring units = wide(text);
+  const std::size_t kept =
+      utf16Fit(reinterpret_cast<const char16_t*>(units.data()), units.size(), capacity - 1);
+  std::copy_n(units.data(), kept, field);
+  field[kept] = L'\0';
+}
+
+void updateTray(shell& s) {
+  if (!s.mainWindow) return;
+  const scheduleState& schedule = s.app.schedule;
+  const headlineText h = headline(s.app.currentQueue, schedule.currentSnapshot, schedule.fetching,
+                                  schedule.fetchFailed, s.app.lang(), clockNow());
+  const std::string tip =
+      trayTooltip(name(city(s.app.appPrefs.City), s.app.lang()), s.app.currentQueue, h);
+  const trayCall call = trayCallFor(s.tray, s.trayIconShown, h.kind, tip);
+  if (call == trayCall::none) return;
+
+  NOTIFYICONDATAW iconData{};
+  iconData.cbSize = sizeof iconData;
+  iconData.hWnd = s.mainWindow;
+  iconData.uID = 1;
+  iconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  iconData.uCallbackMessage = kMsgTray;
+  iconData.hIcon = s.trayIcons[static_cast<std::size_t>(std::clamp(h.kind, 0, 3))].get();
+  xstr(iconData.szTip, std::size(iconData.szTip), tip);
+  s.trayIconShown =
+      Shell_NotifyIconW(call == trayCall::add ? NIM_ADD : NIM_MODIFY, &iconData) != FALSE;
+  if (s.trayIconShown) s.tray = {h.kind, tip};
+}
+
+void appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text) {
+  AppendMenuW(menu, flags, id, flags & MF_SEPARATOR ? nullptr : wide(text).c_str());
+}
+
+namespace {
+
+// Fills `menu` with `items`; a submenu belongs to its parent once appended.
+void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
+  for (const menuItem& each : items) {
+    if (each.flags & kItemPopup) {
+      menuHandle submenu(CreatePopupMenu());
+      if (!submenu) continue;
+      fillMenu(submenu.get(), each.submenu);
+      appendMenu(menu, each.flags, reinterpret_cast<UINT_PTR>(submenu.get()), each.text);
+      (void)submenu.release();
+    } else {
+      appendMenu(menu, each.flags, static_cast<UINT_PTR>(each.id), each.text);
+    }
+  }
+}
+
+// Where a menu opens: at the pointer, or under the settings field that has
+// the keyboard focus, so a menu opened by keyboard appears by its field.
+POINT menuPosition(const shell& s, int kind) {
+  POINT at{};
+  GetCursorPos(&at);
+  if (!s.settingsOpen || kind == kMenuTray || s.settingsFocus < 0) return at;
+  const int f = s.settingsFocus;
+  POINT corner{s.geo.client.px(28 + 197 * (f % 2)), s.geo.client.py(150 + 85 * (f / 2))};
+  if (ClientToScreen(s.mainWindow, &corner)) at = corner;
+  return at;
+}
+
+}  // namespace
+
+void menu(shell& s, int kind) {
+  s.modalOpen = true;  // the menu takes activation; the widget must stay
+  int chosen = 0;
+  {
+    menuHandle popup(CreatePopupMenu());
+    if (popup) {
+      fillMenu(popup.get(), menuItems(kind, s.app.appPrefs));
+      const POINT at = menuPosition(s, kind);
+      SetForegroundWindow(s.mainWindow);
+      chosen = static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
+                                               at.y, 0, s.mainWindow, nullptr));
+      // Without a message after it, a menu opened from the tray may not close
+      // when the user clicks elsewhere.
+      PostMessageW(s.mainWindow, WM_NULL, 0, 0);
+    }
+  }
+  s.modalOpen = false;
+  performMenu(s, chosen);
+}
+
+void performMenu(shell& s, int id) {
+  if (id == 0 || handleLocationMenu(s, id)) return;
+  prefs& p = s.app.appPrefs;
+  // The reminder choices are worked out here with the reminder menu.
+  const menuCommand command = menuCommandFor(id, 0);
+  switch (command.action) {
+    case menuAction::none:
+      break;
+    case menuAction::openWidget:
+      closeSettings(s);
+      show(s);
+      break;
+    case menuAction::refresh:
+      refresh(s);
+      break;
+    case menuAction::groupCheckPage:
+      openURL(s, groupCheckPage(p.City));
+      break;
+    case menuAction::exit:
+      DestroyWindow(s.mainWindow);
+      break;
+    case menuAction::startupOn:
+    case menuAction::startupOff:
+      setStartup(s, command.action == menuAction::startupOn);
+      redrawSettings(s);
+      break;
+    case menuAction::installUpdate:
+    case menuAction::rollbackBuiltIn:
+    case menuAction::rollbackFile: {
+      const packageSource source = command.action == menuAction::installUpdate ? packageSource::file
+                                   : command.action == menuAction::rollbackBuiltIn
+                                       ? packageSource::builtInRollback
+                                       : packageSource::rollbackFile;
+      if (installUpdate(s, source)) DestroyWindow(s.mainWindow);
+      break;
+    }
+    case menuAction::startupSettings:
+      startupSettings(s);
+      break;
+    case menuAction::settings:
+      showSettings(s);
+      break;
+    case menuAction::updateMenu:
+      menu(s, kMenuUpdate);
+      break;
+    case menuAction::onlineCheck:
+      onlineCheck(s);
+      break;
+    case menuAction::onlineApply:
+      onlineApply(s);
+      break;
+    case menuAction::onlinePolicy:
+      setOnlinePolicy(s, command.index);
+      break;
+    case menuAction::chooseCity:
+      changeCity(s, command.index);
+      show(s);
+      break;
+    case menuAction::language:
+      p.Lang = command.index;
+      savePrefs(p);
+      invalidate(s);
+      break;
+    case menuAction::refreshInterval:
+      p.RefreshMinutes = kRefreshChoices[static_cast<std::size_t>(command.index)];
+      savePrefs(p);
+      setPoll(s);
+      invalidate(s);
+      break;
+    case menuAction::alertLead:
+      toggleAlertLead(s, command.index);
+      break;
+    case menuAction::customAlerts:
+      customAlertDialog(s);
+      break;
+    case menuAction::alertsOff:
+      putAlertLeads(s, {});
+      break;
+    case menuAction::otherOutages:
+      closeSettings(s);
+      s.selectedTab = 2;
+      show(s);
+      refreshIncidents(s, false);
+      break;
+  }
+}
+
+void openURL(const shell& s, std::string_view address) {
+  ShellExecuteW(s.mainWindow, L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
 
 LRESULT CALLBACK wnd(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -584,7 +742,7 @@ int run(const std::vector<std::string>& args) {
   SetTimer(s.mainWindow, kTickTimer, 5000, nullptr);
   invalidate(s);
   setPoll(s);
-  // The first reminder check runs here once reminders arrive.
+  notifyUpcoming(s);
   if (!launch.hidden) show(s);
   const int status = messageLoop();
   // A quit that did not come through WM_DESTROY leaves the window behind:

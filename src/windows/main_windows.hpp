@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,18 @@ void panelPaint(shell& s, HDC dc);
 
 HICON nativeIcon(HINSTANCE module, int resource, int size);
 
-// Brings the tray icon and its tooltip up to date.
+// Brings the tray icon and its tooltip up to date; adds the icon when it is
+// missing (at start, or after Explorer restarted).
 void updateTray(shell& s);
-// Opens popup menu `kind` (0 tray, 2 places, 3 refresh interval).
+// Copies `text` into a fixed UTF-16 field of `capacity` units, cut short
+// where needed but never in the middle of a surrogate pair.
+void xstr(wchar_t* field, std::size_t capacity, std::string_view text);
+void appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text);
+// Builds, shows and carries out popup menu `kind` (popupKind).
 void menu(shell& s, int kind);
-void openURL(std::string_view address);
+// Carries out menu command `id`; 0, a dismissed menu, does nothing.
+void performMenu(shell& s, int id);
+// Opens the address in the user's browser.
+void openURL(const shell& s, std::string_view address);
 
 }  // namespace kestro::win

@@ -6,5 +6,8 @@ namespace kestro::win {
 
 void onlineTick(shell&) {}
 void takeOnlineResult(shell&) {}
+void onlineCheck(shell&) {}
+void onlineApply(shell&) {}
+void setOnlinePolicy(shell&, int) {}
 
 }  // namespace kestro::win

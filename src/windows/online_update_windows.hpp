@@ -7,6 +7,11 @@ namespace kestro::win {
 
 // The 5-second tick: starts a release check when one is due.
 void onlineTick(shell& s);
+// The update menu's commands: check now, apply the known release, and the
+// policy (0..3) for releases found later.
+void onlineCheck(shell& s);
+void onlineApply(shell& s);
+void setOnlinePolicy(shell& s, int policy);
 // Message 0x8005: takes one waiting result, if any, and applies it.
 void takeOnlineResult(shell& s);
 

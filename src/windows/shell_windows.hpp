@@ -13,6 +13,7 @@
 #include "http.hpp"
 #include "rounded_windows.hpp"
 #include "theme_style_windows.hpp"
+#include "tray.hpp"
 #include "win_handles.hpp"
 
 namespace kestro::win {
@@ -51,6 +52,7 @@ struct shell {
   // A menu or dialog is open: losing activation to it must not hide the widget.
   bool modalOpen = false;
   bool trayIconShown = false;
+  trayMemory tray;  // what the icon shows, so unchanged updates cost nothing
   int pendingShowTicks = 0;
 
   // Which panel is shown and what has the mouse and the keyboard in it.

@@ -20,4 +20,8 @@ bool systemLight() {
          type == REG_DWORD && size == sizeof data && data != 0;
 }
 
+// Start at sign-in arrives with its own feature.
+void setStartup(shell&, bool) {}
+void startupSettings(shell&) {}
+
 }  // namespace kestro::win

@@ -152,21 +152,12 @@ TEST_F(Panel, ClicksOnTheTabsSwitchThemAndTheCloseButtonHides) {
   EXPECT_FALSE(visible());
 }
 
-TEST_F(Panel, AHiddenStartShowsItselfOnTheThirdTickUnlessTheTrayIconArrived) {
+TEST_F(Panel, AHiddenStartStaysHiddenOnceTheTickHasAddedTheTrayIcon) {
   s_.pendingShowTicks = 3;
-  send(WM_TIMER, win::kTickTimer);
-  send(WM_TIMER, win::kTickTimer);
-  EXPECT_FALSE(visible());
-  send(WM_TIMER, win::kTickTimer);
-  EXPECT_TRUE(visible());
-  win::hide(s_);
-
-  s_.pendingShowTicks = 3;
-  send(WM_TIMER, win::kTickTimer);
-  s_.trayIconShown = true;
   for (int i = 0; i < 4; ++i) send(WM_TIMER, win::kTickTimer);
-  EXPECT_FALSE(visible());
+  EXPECT_TRUE(s_.trayIconShown);
   EXPECT_EQ(s_.pendingShowTicks, 0);
+  EXPECT_FALSE(visible());
 }
 
 TEST_F(Panel, PaintsTheThemeBodyEdgeAndOutageBars) {

@@ -1,0 +1,134 @@
+#include "tray.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cadence.hpp"
+#include "test_support.hpp"
+
+namespace kestro {
+namespace {
+
+using kestro::testing::saysInEachLanguage;
+
+TEST(TrayTooltip, NamesThePlaceThenTheStateAndTitle) {
+  const headlineText outage{"ПО ГРАФИКУ", "Отключение", "До 15:00", "…", kKindOutage};
+  EXPECT_EQ(trayTooltip("Ладан", "3.1", outage), "Ладан · 3.1\nОтключение: До 15:00");
+  const headlineText noGroup{"SCHEDULE", "No group", "Choose a group", "…", kKindNeutral};
+  EXPECT_EQ(trayTooltip("Kyiv (city)", "", noGroup), "Kyiv (city) · \nNo group: Choose a group");
+}
+
+TEST(TrayTooltip, CutNeverLeavesHalfASurrogatePair) {
+  const std::u16string plain(130, u'a');
+  EXPECT_EQ(utf16Fit(plain.data(), plain.size(), 127), 127u);
+  EXPECT_EQ(utf16Fit(plain.data(), 127, 127), 127u);
+  EXPECT_EQ(utf16Fit(plain.data(), 12, 127), 12u);
+
+  // "😀" is the pair D83D DE00: at units 126..127 the cut would split it.
+  std::u16string split(126, u'a');
+  split += u"😀b";
+  EXPECT_EQ(utf16Fit(split.data(), split.size(), 127), 126u);
+  std::u16string whole(125, u'a');
+  whole += u"😀b";
+  EXPECT_EQ(utf16Fit(whole.data(), whole.size(), 127), 127u);
+  EXPECT_EQ(utf16Fit(split.data(), split.size(), 0), 0u);
+}
+
+TEST(TrayMemory, WritesOnlyWhatChanged) {
+  trayMemory memory;
+  EXPECT_EQ(trayCallFor(memory, false, 0, ""), trayCall::add);
+  // The first update after the icon exists writes even an empty tooltip.
+  EXPECT_EQ(trayCallFor(memory, true, 0, ""), trayCall::modify);
+  memory = {1, "Ладан · 3.1\nОтключение: До 15:00"};
+  EXPECT_EQ(trayCallFor(memory, true, 1, "Ладан · 3.1\nОтключение: До 15:00"), trayCall::none);
+  EXPECT_EQ(trayCallFor(memory, true, 2, "Ладан · 3.1\nОтключение: До 15:00"), trayCall::modify);
+  EXPECT_EQ(trayCallFor(memory, true, 1, "Ладан · 3.1\nОтключение: До 15:05"), trayCall::modify);
+  // Explorer restarted: the icon is gone, so the same state is added again.
+  EXPECT_EQ(trayCallFor(memory, false, 1, "Ладан · 3.1\nОтключение: До 15:00"), trayCall::add);
+}
+
+TEST(Menus, TrayMenuInEachLanguage) {
+  auto texts = [](int lang) {
+    prefs p;
+    p.Lang = lang;
+    std::string joined;
+    for (const menuItem& each : menuItems(kMenuTray, p)) {
+      joined +=
+          std::to_string(each.id) + (each.flags == kItemSeparator ? "-" : "=" + each.text) + ";";
+    }
+    return joined;
+  };
+  EXPECT_TRUE(saysInEachLanguage(
+      texts, {"1=Открыть виджет;9=Настройки…;0-;2=Обновить график;760=Другие отключения;"
+              "12=Обновление и откат…;0-;4=Выход;",
+              "1=Відкрити віджет;9=Налаштування…;0-;2=Оновити графік;760=Інші відключення;"
+              "12=Оновлення й відкат…;0-;4=Вихід;",
+              "1=Open widget;9=Settings…;0-;2=Refresh schedule;760=Other outages;"
+              "12=Update and rollback…;0-;4=Exit;"}));
+}
+
+TEST(Menus, ChoiceMenusCheckTheValueInForce) {
+  prefs p;
+  p.Lang = 2;
+  p.RefreshMinutes = 0;
+  const std::vector<menuItem> refresh = menuItems(kMenuRefresh, p);
+  ASSERT_EQ(refresh.size(), 6u);
+  for (std::size_t i = 0; i < refresh.size(); ++i) {
+    EXPECT_EQ(refresh[i].id, 500 + static_cast<int>(i));
+    EXPECT_EQ(refresh[i].flags, i == 5 ? kItemChecked : kItemPlain) << i;
+  }
+  EXPECT_EQ(refresh[5].text, frequencyLabel(0, 2));
+
+  p.Lang = 1;
+  const std::vector<menuItem> languages = menuItems(kMenuLanguage, p);
+  EXPECT_EQ(languages, (std::vector<menuItem>{{kItemPlain, 400, "Русский", {}},
+                                              {kItemChecked, 401, "Українська", {}},
+                                              {kItemPlain, 402, "English", {}}}));
+}
+
+TEST(Menus, CommandIdsAtTheEdgesOfTheirRanges) {
+  struct idCase {
+    int id;
+    menuCommand expected;
+  };
+  const idCase cases[] = {
+      {0, {}},
+      {1, {menuAction::openWidget}},
+      {4, {menuAction::exit}},
+      {14, {menuAction::onlineApply}},
+      {15, {}},
+      {29, {}},
+      {30, {menuAction::onlinePolicy, 0}},
+      {33, {menuAction::onlinePolicy, 3}},
+      {34, {}},
+      {199, {}},
+      {200, {menuAction::chooseCity, 0}},
+      {243, {menuAction::chooseCity, 43}},
+      {244, {}},
+      {399, {}},
+      {400, {menuAction::language, 0}},
+      {402, {menuAction::language, 2}},
+      {403, {}},
+      {499, {}},
+      {500, {menuAction::refreshInterval, 0}},
+      {505, {menuAction::refreshInterval, 5}},
+      {506, {}},
+      {599, {}},
+      {600, {menuAction::alertLead, 0}},
+      {606, {menuAction::alertLead, 6}},
+      {607, {}},  // past the seven reminder choices shown
+      {650, {menuAction::customAlerts}},
+      {651, {menuAction::alertsOff}},
+      {700, {}},
+      {760, {menuAction::otherOutages}},
+      {761, {}},
+      {-1, {}},
+  };
+  for (const idCase& c : cases) {
+    EXPECT_EQ(menuCommandFor(c.id, 7), c.expected) << c.id;
+  }
+}
+
+}  // namespace
+}  // namespace kestro
