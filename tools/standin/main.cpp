@@ -1,7 +1,9 @@
 // kestro-standin: the loopback HTTPS stand-in for the services the program
 // talks to. It serves generated calendar feeds and, on request, the faults
 // the program must survive (statuses, Retry-After, redirects, delays, stalls,
-// oversized and compressed bodies). It listens on 127.0.0.1 only.
+// oversized and compressed bodies). It listens on 127.0.0.1 only. It also
+// counts the requests of every path, so that a test can see a download that
+// the program started on its own.
 
 #include <httplib.h>
 #include <zlib.h>
@@ -16,7 +18,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -132,6 +136,21 @@ class standin {
       for (const auto& [name, value] : request.headers) echo += name + ": " + value + "\n";
       return send(textReply(200, echo), response);
     }
+    if (request.path == "/_standin/requests") {
+      // ?path=/chernihivska-oblast/3.1/calendar.ics: how many requests that path has had.
+      const std::string path = request.get_param_value("path");
+      if (path.empty()) return send(textReply(400, "missing ?path="), response);
+      long long count = 0;
+      {
+        const std::lock_guard hold(countLock_);
+        if (const auto found = counts_.find(path); found != counts_.end()) count = found->second;
+      }
+      return send(textReply(200, std::to_string(count)), response);
+    }
+    {
+      const std::lock_guard hold(countLock_);
+      ++counts_[request.path];
+    }
     reply r = route(request.path, request.params);
     if (auto plan = book_.take(request.path)) apply(*plan, request.path, r);
     send(r, response);
@@ -154,6 +173,8 @@ class standin {
  private:
   options options_;
   scenarioBook book_;
+  std::mutex countLock_;
+  std::map<std::string, long long, std::less<>> counts_;
 
   // The region and group of a feed path, when it is one.
   static std::optional<std::pair<std::string, std::string>> feedPath(const std::string& path) {

@@ -1,0 +1,847 @@
+// The tray icon and its menus seen from outside: the real KestroTray.exe under
+// Wine, with a notification area on the virtual display (trayer, an XEMBED
+// tray that scripts/wine-run starts when KESTRO_WINE_TRAY is set) and the
+// loopback stand-in (127.0.0.1:47443, kept by the test run) serving the
+// schedule. The test finds the icon where Wine docks it, clicks it and its
+// menus with real input, reads the tooltip the tray shows, compares the
+// icon's pixels with the program's own icon resources, watches the stand-in
+// for the downloads a menu command starts, and saves screenshots of the tray
+// and the menus into one folder of the build tree.
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <shellapi.h>
+#include <winhttp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "build_config.hpp"
+#include "display.hpp"
+#include "kyiv_zone.hpp"
+#include "schedule.hpp"
+#include "screenshot.hpp"
+#include "settings.hpp"
+#include "test_support.hpp"
+#include "wide_windows.hpp"
+#include "win_handles.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace kestro;
+using kestro::testing::image;
+
+constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
+constexpr std::string_view kCity = "ladan";
+constexpr std::string_view kGroup = "3.1";
+// The icon resources of the four tray states: neutral, outage now, power on,
+// possible outage.
+constexpr int kIconNeutral = 102, kIconOutage = 103, kIconPowerOn = 104, kIconPossible = 105;
+
+// A path of the Linux side as Wine's Z: drive shows it.
+std::filesystem::path windowsPath(std::string_view unixPath) {
+  std::wstring path = L"Z:" + std::filesystem::path(unixPath).wstring();
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+std::filesystem::path screenshotDir() {
+  return windowsPath(KESTRO_SCREENSHOT_DIR);
+}
+
+// Polls `done` until it holds or the time is up.
+template <class Predicate>
+bool eventually(Predicate done, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(40ms);
+  }
+}
+
+// --- Real input -----------------------------------------------------------
+
+void press(std::initializer_list<WORD> keys) {
+  for (WORD key : keys) {
+    INPUT strokes[2]{};
+    strokes[0].type = strokes[1].type = INPUT_KEYBOARD;
+    strokes[0].ki.wVk = strokes[1].ki.wVk = key;
+    strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    EXPECT_EQ(SendInput(2, strokes, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
+    // One key at a time, as a hand types: the menu takes each before the next.
+    std::this_thread::sleep_for(60ms);
+  }
+}
+
+enum class button { left, right };
+
+void clickAt(POINT screen, button which) {
+  EXPECT_TRUE(SetCursorPos(screen.x, screen.y));
+  INPUT inputs[2]{};
+  inputs[0].type = inputs[1].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+  inputs[1].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+  EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
+}
+
+POINT centre(const RECT& r) {
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The pointer rests away from the tray, its tooltip and the widget.
+void parkPointer() {
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) / 3);
+}
+
+// --- The stand-in ----------------------------------------------------------------
+
+struct answer {
+  DWORD status = 0;  // 0 when the request failed
+  std::string body;  // or what went wrong
+};
+
+answer standin(const wchar_t* verb, const std::string& object, const std::string& body = {}) {
+  const std::string_view host = build::scheduleServiceHost;  // "localhost:47443"
+  const auto colon = host.rfind(':');
+  const std::wstring name = wide(host.substr(0, colon));
+  const auto port = static_cast<INTERNET_PORT>(std::stoi(std::string(host.substr(colon + 1))));
+  const auto failed = [](const char* call) {
+    return answer{0, std::string(call) + " failed: " + std::to_string(GetLastError())};
+  };
+  const internetHandle session(
+      WinHttpOpen(L"kestro-tray-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
+  if (!session) return failed("WinHttpOpen");
+  const internetHandle connection(WinHttpConnect(session.get(), name.c_str(), port, 0));
+  if (!connection) return failed("WinHttpConnect");
+  const internetHandle request(
+      WinHttpOpenRequest(connection.get(), verb, wide(object).c_str(), nullptr, WINHTTP_NO_REFERER,
+                         WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+  if (!request) return failed("WinHttpOpenRequest");
+  const auto size = static_cast<DWORD>(body.size());
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          const_cast<char*>(body.data()), size, size, 0)) {
+    return failed("WinHttpSendRequest");
+  }
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return failed("WinHttpReceiveResponse");
+  answer out;
+  DWORD length = sizeof out.status;
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &out.status, &length,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return failed("WinHttpQueryHeaders");
+  }
+  char piece[512];
+  DWORD read = 0;
+  while (WinHttpReadData(request.get(), piece, sizeof piece, &read) && read > 0) {
+    out.body.append(piece, read);
+  }
+  return out;
+}
+
+std::string feedPath() {
+  return "/" + std::string(city(kCity).region) + "/" + std::string(kGroup) + "/calendar.ics";
+}
+
+// How many requests the group's feed has had from the start of the stand-in.
+long long feedRequests() {
+  const answer a = standin(L"GET", "/_standin/requests?path=" + feedPath());
+  EXPECT_EQ(a.status, 200u) << a.body;
+  return a.status == 200 ? std::atoll(a.body.c_str()) : -1;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// An outage of the group from `start` to `end`, as the schedule service
+// publishes one.
+struct outage {
+  instant start, end;
+};
+
+std::string basicUtc(instant t) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(t);
+  const auto date = std::chrono::floor<std::chrono::days>(seconds);
+  const std::chrono::year_month_day ymd{date};
+  const std::chrono::hh_mm_ss clock{seconds - date};
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", int(ymd.year()),
+                unsigned(ymd.month()), unsigned(ymd.day()), int(clock.hours().count()),
+                int(clock.minutes().count()), int(clock.seconds().count()));
+  return text;
+}
+
+std::string calendar(const std::vector<outage>& outages) {
+  const std::string uidStart =
+      std::string(city(kCity).region) + "-" + std::string(kGroup) + "-tray";
+  const std::string uidEnd = "-off@" + std::string(hostWithoutPort(build::scheduleServiceHost));
+  std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Kestro//Tray test//UK\r\n";
+  int number = 0;
+  for (const outage& o : outages) {
+    out += "BEGIN:VEVENT\r\nUID:" + uidStart + std::to_string(++number) + uidEnd + "\r\n";
+    out += "DTSTART:" + basicUtc(o.start) + "\r\nDTEND:" + basicUtc(o.end) + "\r\n";
+    out += "SUMMARY:Без світла\r\nEND:VEVENT\r\n";
+  }
+  return out + "END:VCALENDAR\r\n";
+}
+
+// Makes the stand-in answer the group's feed with a calendar of our own for
+// as long as it lives.
+class scheduleFeed {
+ public:
+  explicit scheduleFeed(const std::vector<outage>& outages) { serve(outages); }
+  ~scheduleFeed() {
+    const answer a = standin(L"DELETE", "/_standin/scenario?path=" + feedPath());
+    EXPECT_EQ(a.status, 204u) << "the feed of " << feedPath() << " stays ours: " << a.body;
+  }
+  scheduleFeed(const scheduleFeed&) = delete;
+  scheduleFeed& operator=(const scheduleFeed&) = delete;
+
+  void serve(const std::vector<outage>& outages) {
+    const answer a =
+        standin(L"POST", "/_standin/scenario",
+                R"({"path":")" + feedPath() + R"(","body":)" + jsonString(calendar(outages)) + "}");
+    EXPECT_EQ(a.status, 204u) << "the stand-in did not take the feed: " << a.body;
+  }
+};
+
+// --- Schedules and what the tray says about them ---------------------------------
+
+std::string kyivClock(instant t) {
+  const auto local = std::chrono::floor<std::chrono::minutes>(kyivZone().toLocal(t));
+  const std::chrono::hh_mm_ss clock{local - std::chrono::floor<std::chrono::days>(local)};
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", int(clock.hours().count()),
+                int(clock.minutes().count()));
+  return text;
+}
+
+// A schedule, the icon it calls for and the second line of the tooltip in
+// Russian and English.
+struct trayCase {
+  std::vector<outage> outages;
+  int icon;
+  std::string ru, en;
+};
+
+instant wholeMinute(instant t) {
+  return std::chrono::floor<std::chrono::minutes>(t);
+}
+
+// An outage going on now, ending in an hour and a half.
+trayCase outageNow(instant now) {
+  const instant from = wholeMinute(now) - 1h, to = wholeMinute(now) + 90min;
+  const std::string end = kyivClock(to);
+  return {{{from, to}}, kIconOutage, "Отключение: До " + end, "Outage: Until " + end};
+}
+
+// Power on now, with an outage later today, or, late in the evening, with
+// today's only outage over.
+trayCase powerOn(instant now) {
+  const instant later = wholeMinute(now) + 1h;
+  const instant today = day(now);
+  if (later + 1h < day(today + 36h)) {
+    const std::string times = kyivClock(later) + " — " + kyivClock(later + 1h);
+    return {{{later, later + 1h}}, kIconPowerOn, "Следующее: " + times, "Next: " + times};
+  }
+  return {{{today, today + 30min}},
+          kIconPowerOn,
+          "На сегодня всё: Больше нет",
+          "Done for today: No more today"};
+}
+
+std::string firstTipLine(int lang) {
+  return std::string(lang == 2 ? "Ladan" : "Ладан") + " · " + std::string(kGroup);
+}
+
+// --- The notification area as Wine shows it ---------------------------------------
+
+// Wine docks every tray icon as a window of this class. In an X notification
+// area the top-level window above it is the tray's own, which Wine knows as a
+// foreign window; without one, Wine keeps the icons in a window of its own.
+constexpr wchar_t kDockedIconClass[] = L"__winex11_tray_icon";
+constexpr wchar_t kForeignClass[] = L"__wine_x11_foreign_window";
+
+std::wstring classOf(HWND window) {
+  wchar_t name[128] = L"";
+  GetClassNameW(window, name, static_cast<int>(std::size(name)));
+  return name;
+}
+
+struct trayIcon {
+  HWND window;
+  bool docked;  // in the X notification area
+};
+
+BOOL CALLBACK collectIcon(HWND window, LPARAM into) {
+  if (classOf(window) == kDockedIconClass && IsWindowVisible(window)) {
+    reinterpret_cast<std::set<HWND>*>(into)->insert(window);
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK collectIconsBelow(HWND top, LPARAM into) {
+  EnumChildWindows(top, collectIcon, into);  // every descendant, not only children
+  return TRUE;
+}
+
+// Every tray icon that Wine shows, in a notification area or not.
+std::vector<trayIcon> trayIcons() {
+  std::set<HWND> found;
+  EnumWindows(collectIconsBelow, reinterpret_cast<LPARAM>(&found));
+  std::vector<trayIcon> out;
+  for (HWND window : found) {
+    out.push_back({window, classOf(GetAncestor(window, GA_ROOT)) == kForeignClass});
+  }
+  return out;
+}
+
+RECT rectOf(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+// The one icon in the notification area, once it is there.
+std::optional<HWND> dockedIcon(std::chrono::milliseconds limit = 10s) {
+  std::optional<HWND> icon;
+  eventually(
+      [&] {
+        const auto icons = trayIcons();
+        icon.reset();
+        if (icons.size() == 1 && icons[0].docked) icon = icons[0].window;
+        return icon.has_value();
+      },
+      limit);
+  return icon;
+}
+
+bool noTrayIcon(std::chrono::milliseconds limit = 10s) {
+  return eventually([] { return trayIcons().empty(); }, limit);
+}
+
+// The tooltip window that the tray shows for `icon`, and its text.
+struct tooltip {
+  HWND window = nullptr;
+  std::string text;
+};
+
+std::optional<tooltip> shownTooltip(HWND icon) {
+  struct search {
+    DWORD process;
+    std::optional<tooltip> found;
+  } s{0, std::nullopt};
+  GetWindowThreadProcessId(icon, &s.process);
+  EnumWindows(
+      [](HWND window, LPARAM into) -> BOOL {
+        auto& state = *reinterpret_cast<search*>(into);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != state.process || !IsWindowVisible(window) ||
+            classOf(window) != L"tooltips_class32") {
+          return TRUE;
+        }
+        wchar_t text[256] = L"";
+        // A tooltip control answers WM_GETTEXT with the text it shows.
+        SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 1000, nullptr);
+        state.found = tooltip{window, narrow(text)};
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+// Hovers over the icon until the tray's tooltip says `expected`; the last
+// tooltip seen either way.
+tooltip hoverUntil(HWND icon, const std::string& expected, std::chrono::milliseconds limit = 10s) {
+  tooltip last;
+  eventually(
+      [&] {
+        // The tip is read when the pointer comes, so it comes anew each round.
+        parkPointer();
+        std::this_thread::sleep_for(100ms);
+        const POINT at = centre(rectOf(icon));
+        SetCursorPos(at.x, at.y);
+        INPUT nudge{};
+        nudge.type = INPUT_MOUSE;
+        nudge.mi.dwFlags = MOUSEEVENTF_MOVE;
+        nudge.mi.dx = 1;
+        SendInput(1, &nudge, sizeof nudge);
+        eventually([&] { return shownTooltip(icon).has_value(); }, 3s);
+        if (auto tip = shownTooltip(icon)) last = *tip;
+        return last.text == expected;
+      },
+      limit);
+  return last;
+}
+
+// Watches from a thread of its own whether a window is hidden even for a
+// moment, too short for polling to see.
+class visibilityWatch {
+ public:
+  explicit visibilityWatch(HWND window)
+      : thread_([this, window] {
+          while (!stop_) {
+            if (!IsWindowVisible(window)) hidden_ = true;
+            std::this_thread::yield();
+          }
+        }) {}
+  ~visibilityWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  visibilityWatch(const visibilityWatch&) = delete;
+  visibilityWatch& operator=(const visibilityWatch&) = delete;
+  bool sawHidden() const { return hidden_; }
+
+ private:
+  std::atomic<bool> stop_{false}, hidden_{false};
+  std::thread thread_;
+};
+
+// --- Pictures ------------------------------------------------------------------------
+
+std::optional<image> capture(const RECT& area) {
+  return kestro::testing::captureScreen(area);
+}
+
+void save(const image& shot, const std::string& name) {
+  EXPECT_TRUE(kestro::testing::writePng(screenshotDir() / name, shot)) << name;
+}
+
+RECT around(std::initializer_list<RECT> parts, int margin) {
+  RECT out = *parts.begin();
+  for (const RECT& r : parts) UnionRect(&out, &out, &r);
+  InflateRect(&out, margin, margin);
+  out.left = std::max(out.left, 0L);
+  out.top = std::max(out.top, 0L);
+  out.right = std::min(out.right, static_cast<LONG>(GetSystemMetrics(SM_CXSCREEN)));
+  out.bottom = std::min(out.bottom, static_cast<LONG>(GetSystemMetrics(SM_CYSCREEN)));
+  return out;
+}
+
+// Icon resource `id` of the program as the tray draws it into a cell of
+// `cell` pixels over `background`: at the small-icon size, centred.
+std::optional<image> renderedIcon(int id, SIZE cell, std::uint32_t background) {
+  struct moduleKind {
+    using handle = HMODULE;
+    static handle empty() noexcept { return nullptr; }
+    static void close(handle value) noexcept { FreeLibrary(value); }
+  };
+  const uniqueHandle<moduleKind> program(
+      LoadLibraryExW(windowsPath(KESTRO_TRAY_EXE).c_str(), nullptr,
+                     LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE));
+  if (!program) return std::nullopt;
+  const int size = GetSystemMetrics(SM_CXSMICON);
+  const iconHandle icon(static_cast<HICON>(
+      LoadImageW(program.get(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
+  const memoryDC dc(CreateCompatibleDC(nullptr));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = cell.cx;
+  info.bmiHeader.biHeight = -cell.cy;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const bitmapHandle target(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!icon || !dc || !target || !bits) return std::nullopt;
+  const selectObject selected(dc.get(), target.get());
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  const auto count = static_cast<std::size_t>(cell.cx) * static_cast<std::size_t>(cell.cy);
+  std::fill(pixels, pixels + count, background);
+  if (!DrawIconEx(dc.get(), (cell.cx - size) / 2, (cell.cy - size) / 2, icon.get(), size, size, 0,
+                  nullptr, DI_NORMAL)) {
+    return std::nullopt;
+  }
+  GdiFlush();
+  image out{cell.cx, cell.cy, {pixels, pixels + count}};
+  for (std::uint32_t& pixel : out.pixels) pixel &= 0xFFFFFF;
+  return out;
+}
+
+// How far two pictures of one size are apart: the largest difference of one
+// colour channel over all pixels.
+int distance(const image& a, const image& b) {
+  if (a.width != b.width || a.height != b.height) return 256;
+  int most = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      const int x = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
+      const int y = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+      most = std::max(most, std::abs(x - y));
+    }
+  }
+  return most;
+}
+
+// Which of the four tray icons the picture of the docked icon shows, and how
+// closely.
+struct iconMatch {
+  int id = 0;
+  int distance = 256;
+};
+
+iconMatch whichIcon(const image& shot) {
+  iconMatch best;
+  if (shot.pixels.empty()) return best;
+  // The cell's corner is the tray's background: the icon leaves it bare.
+  const std::uint32_t background = shot.at(0, 0);
+  for (int id : {kIconNeutral, kIconOutage, kIconPowerOn, kIconPossible}) {
+    const auto drawn = renderedIcon(id, {shot.width, shot.height}, background);
+    if (!drawn) continue;
+    const int d = distance(shot, *drawn);
+    if (d < best.distance) best = {id, d};
+  }
+  return best;
+}
+
+// The tray draws the icon with DrawIconEx as renderedIcon does: the very same
+// pixels.
+constexpr int kSamePicture = 0;
+
+// --- One run of the program ------------------------------------------------------------
+
+class trayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // The test stands in for the user who brings the widget back from the tray.
+    AllowSetForegroundWindow(ASFW_ANY);
+    std::filesystem::create_directories(screenshotDir());
+    static bool told = false;
+    if (!told) {
+      std::printf("tray screenshots: %s\n", KESTRO_SCREENSHOT_DIR);
+      told = true;
+    }
+  }
+
+  void TearDown() override {
+    parkPointer();
+    if (!process_) return;
+    PostMessageW(window_, WM_QUIT, 0, 0);
+    if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the program did not end";
+      TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+    // Wine drops the icons of a window that is gone.
+    EXPECT_TRUE(noTrayIcon()) << "an icon stays in the notification area";
+  }
+
+  // Writes the settings and starts the program with `arguments`; waits for
+  // its window and for its icon in the notification area.
+  void start(const std::wstring& arguments, int lang = 0, int refreshMinutes = 15) {
+    lang_ = lang;
+    ASSERT_EQ(FindWindowW(kWindowClass, nullptr), nullptr) << "another instance is running";
+    ASSERT_TRUE(noTrayIcon(2s)) << "the notification area is not empty";
+    prefs p;
+    p.City = std::string(kCity);
+    p.Lang = lang;
+    p.Queues = {{std::string(kCity), std::string(kGroup)}};
+    p.RefreshMinutes = refreshMinutes;
+    std::filesystem::create_directories(settingsFolder());
+    kestro::testing::writeFile(settingsFile(), encodePrefs(p));
+    parkPointer();
+    process_ = launch(arguments);
+    ASSERT_NE(process_, nullptr);
+    ASSERT_TRUE(eventually([&] { return (window_ = FindWindowW(kWindowClass, nullptr)); }))
+        << "the widget window did not appear";
+    const auto icon = dockedIcon();
+    ASSERT_TRUE(icon) << "no icon in the notification area";
+    icon_ = *icon;
+  }
+
+  static HANDLE launch(const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + windowsPath(KESTRO_TRAY_EXE).wstring() + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+      ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+      return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+  }
+
+  std::filesystem::path settingsFolder() const { return appData_.path() / "KestroTray"; }
+  std::filesystem::path settingsFile() const { return settingsFolder() / kSettingsFile; }
+  std::filesystem::path cacheFile() const {
+    return settingsFolder() / cacheName(city(kCity).region, kGroup);
+  }
+  snapshot cached() const { return decodeSnapshot(kestro::testing::readFile(cacheFile())); }
+
+  // Waits until the program holds a schedule downloaded after `after`.
+  bool downloadedAfter(instant after) const {
+    return eventually(
+        [&] { return std::filesystem::exists(cacheFile()) && cached().Saved > after; });
+  }
+
+  RECT iconRect() const { return rectOf(icon_); }
+  // The icon's cell and the tray around it.
+  RECT trayRect() const { return rectOf(GetAncestor(icon_, GA_ROOT)); }
+
+  std::optional<image> iconPicture() const { return capture(iconRect()); }
+
+  // Waits until the docked icon shows resource `id`; the last match either way.
+  iconMatch iconBecomes(int id) const {
+    iconMatch last;
+    eventually([&] {
+      last = whichIcon(iconPicture().value_or(image{}));
+      return last.id == id && last.distance <= kSamePicture;
+    });
+    return last;
+  }
+
+  std::string expectedTip(const trayCase& c) const {
+    return firstTipLine(lang_) + "\n" + (lang_ == 2 ? c.en : c.ru);
+  }
+
+  // The tray's popup menu, once it is open.
+  static std::optional<HWND> openMenu(std::chrono::milliseconds limit = 5s) {
+    HWND menu = nullptr;
+    if (!eventually(
+            [&] {
+              menu = FindWindowW(L"#32768", nullptr);
+              return menu && IsWindowVisible(menu);
+            },
+            limit)) {
+      return std::nullopt;
+    }
+    return menu;
+  }
+
+  static bool menuClosed() {
+    return eventually([] {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      return !menu || !IsWindowVisible(menu);
+    });
+  }
+
+  const char* langName() const {
+    static constexpr const char* kLangs[] = {"ru", "uk", "en"};
+    return kLangs[lang_];
+  }
+
+  kestro::testing::tempDir appData_;
+  kestro::testing::scopedEnv env_{"AppData", appData_.path().string()};
+  int lang_ = 0;
+  HANDLE process_ = nullptr;
+  HWND window_ = nullptr;
+  HWND icon_ = nullptr;
+};
+
+// --- Hidden start, the icon's left click and a second start --------------------------
+
+using TrayIcon = trayTest;
+
+TEST_F(TrayIcon, HiddenStartLeftClicksToggleThePanelAndASecondStartShowsIt) {
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray"));
+  EXPECT_FALSE(IsWindowVisible(window_)) << "a hidden start shows the panel";
+  const RECT tray = trayRect();
+  EXPECT_TRUE(PtInRect(&tray, centre(iconRect()))) << "the icon is not inside the tray";
+
+  clickAt(centre(iconRect()), button::left);
+  ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
+      << "a left click on the icon does not show the panel";
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT frame = rectOf(window_);
+  EXPECT_EQ(frame.right, monitor.rcWork.right - 12) << "not at the work area's corner";
+  EXPECT_EQ(frame.bottom, monitor.rcWork.bottom - 12) << "not at the work area's corner";
+  if (auto shot = capture(around({frame, tray}, 0))) save(*shot, "panel-from-tray.png");
+
+  {
+    const visibilityWatch watch(window_);
+    clickAt(centre(iconRect()), button::left);
+    const bool hides = eventually([&] { return !IsWindowVisible(window_); }, 3s);
+    EXPECT_TRUE(hides) << "a second left click on the icon leaves the panel shown"
+                       << (watch.sawHidden() ? ": the click on the notification area took "
+                                               "activation from the panel, which hid it, and "
+                                               "the icon's button-up then showed it again"
+                                             : "");
+    if (!hides) SendMessageW(window_, WM_CLOSE, 0, 0);  // hidden as Alt+F4 hides it
+  }
+  ASSERT_TRUE(eventually([&] { return !IsWindowVisible(window_); }));
+  parkPointer();
+
+  // A second start with no argument brings the hidden panel back and ends.
+  const HANDLE second = launch(L"");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(WaitForSingleObject(second, 15000), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD status = 0xFFFFFFFF;
+  GetExitCodeProcess(second, &status);
+  CloseHandle(second);
+  EXPECT_EQ(status, 0u);
+  EXPECT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
+      << "the second start did not show the first instance's panel";
+  EXPECT_EQ(trayIcons().size(), 1u) << "the second start added an icon of its own";
+}
+
+// --- The icon follows the schedule; the menu refreshes it ------------------------------
+
+struct language {
+  const char* name;
+  int lang;
+};
+
+class TrayStates : public trayTest, public ::testing::WithParamInterface<language> {};
+
+TEST_P(TrayStates, IconAndTooltipFollowTheScheduleAndTheMenuRefreshesIt) {
+  const instant now = clockNow();
+  const trayCase before = outageNow(now), after = powerOn(now);
+  scheduleFeed feed(before.outages);
+  const long long requestsBefore = feedRequests();
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray", GetParam().lang));
+  ASSERT_TRUE(downloadedAfter(kNoTime)) << "no download at start reached " << cacheFile();
+  EXPECT_EQ(feedRequests(), requestsBefore + 1) << "one download at start";
+
+  const iconMatch outage = iconBecomes(before.icon);
+  EXPECT_EQ(outage.id, before.icon) << "the icon does not show the outage going on";
+  EXPECT_LE(outage.distance, kSamePicture) << "the icon differs from resource " << outage.id;
+  const auto outagePicture = iconPicture();
+  const tooltip outageTip = hoverUntil(icon_, expectedTip(before));
+  EXPECT_EQ(outageTip.text, expectedTip(before));
+  if (auto shot = capture(around({trayRect(), rectOf(outageTip.window)}, 4))) {
+    save(*shot, std::string("tray-outage-") + langName() + ".png");
+  }
+  parkPointer();
+
+  // The tray menu at the icon; the refresh command, chosen with the keyboard
+  // as a user can, downloads the schedule again.
+  const instant saved = cached().Saved;
+  feed.serve(after.outages);
+  clickAt(centre(iconRect()), button::right);
+  const auto menu = openMenu();
+  ASSERT_TRUE(menu) << "a right click on the icon opens no menu";
+  const RECT menuRect = rectOf(*menu);
+  EXPECT_LE(std::abs(menuRect.right - iconRect().right), 200) << "the menu opens far from the icon";
+  if (auto shot = capture(around({menuRect, trayRect()}, 4))) {
+    save(*shot, std::string("tray-menu-") + langName() + ".png");
+  }
+  press({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // open widget, settings, refresh schedule
+  EXPECT_TRUE(menuClosed());
+  ASSERT_TRUE(downloadedAfter(saved)) << "the refresh command downloaded nothing";
+  EXPECT_EQ(feedRequests(), requestsBefore + 2) << "the stand-in saw no refresh, or more than one";
+  EXPECT_FALSE(IsWindowVisible(window_)) << "refreshing from the tray shows the panel";
+
+  const iconMatch powerOn = iconBecomes(after.icon);
+  EXPECT_EQ(powerOn.id, after.icon) << "the icon does not show the power on";
+  EXPECT_LE(powerOn.distance, kSamePicture) << "the icon differs from resource " << powerOn.id;
+  EXPECT_TRUE(outagePicture && *outagePicture != iconPicture().value_or(image{}))
+      << "the icon's picture did not change";
+  const tooltip powerOnTip = hoverUntil(icon_, expectedTip(after));
+  EXPECT_EQ(powerOnTip.text, expectedTip(after));
+  if (auto shot = capture(around({trayRect(), rectOf(powerOnTip.window)}, 4))) {
+    save(*shot, std::string("tray-poweron-") + langName() + ".png");
+  }
+}
+
+// The English run switches the language by the settings file before the start.
+INSTANTIATE_TEST_SUITE_P(, TrayStates,
+                         ::testing::Values(language{"Russian", 0}, language{"English", 2}),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+// --- The refresh-interval menu of the panel's footer ---------------------------------------
+
+TEST_F(TrayIcon, FooterIntervalMenuSavesTheRefreshInterval) {
+  ASSERT_NO_FATAL_FAILURE(start(L"", 0, 15));
+  ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }));
+  // The footer's status line, design rectangle 18, 437, 230 × 29 of 440 × 475.
+  RECT client{};
+  GetClientRect(window_, &client);
+  POINT footer{(133 * client.right + kDesignWidth / 2) / kDesignWidth,
+               (451 * client.bottom + kDesignHeight / 2) / kDesignHeight};
+  ClientToScreen(window_, &footer);
+  clickAt(footer, button::left);
+  const auto menu = openMenu();
+  ASSERT_TRUE(menu) << "the footer opens no menu";
+  if (auto shot = capture(around({rectOf(*menu), rectOf(window_)}, 0))) {
+    save(*shot, "footer-interval-menu-ru.png");
+  }
+  // Every minute, every 10, every 15, every 30 minutes, hourly, manual only.
+  press({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+  EXPECT_TRUE(menuClosed());
+  ASSERT_TRUE(eventually([&] {
+    return std::filesystem::exists(settingsFile()) &&
+           readPrefs(kestro::testing::readFile(settingsFile()), "").RefreshMinutes == 30;
+  })) << "RefreshMinutes is not 30 in "
+      << settingsFile();
+  EXPECT_TRUE(IsWindowVisible(window_)) << "choosing from the footer's menu hid the panel";
+}
+
+// --- The icon after Explorer restarts; Exit -------------------------------------------------
+
+TEST_F(TrayIcon, TaskbarCreatedBringsTheIconBackAndExitRemovesIt) {
+  const trayCase now = outageNow(clockNow());
+  scheduleFeed feed(now.outages);
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray"));
+  ASSERT_TRUE(downloadedAfter(kNoTime));
+  const std::string tip = hoverUntil(icon_, expectedTip(now)).text;
+  EXPECT_EQ(tip, expectedTip(now));
+  parkPointer();
+
+  // A restarted Explorer has lost every icon and then tells all windows.
+  NOTIFYICONDATAW lost{};
+  lost.cbSize = sizeof lost;
+  lost.hWnd = window_;
+  lost.uID = 1;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &lost));
+  ASSERT_TRUE(noTrayIcon()) << "the icon did not go";
+  PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  const auto back = dockedIcon();
+  ASSERT_TRUE(back) << "the icon did not come back after TaskbarCreated";
+  icon_ = *back;
+  EXPECT_EQ(hoverUntil(icon_, tip).text, tip) << "the icon came back with another tooltip";
+  EXPECT_EQ(iconBecomes(now.icon).id, now.icon) << "the icon came back with another picture";
+  parkPointer();
+
+  clickAt(centre(iconRect()), button::right);
+  ASSERT_TRUE(openMenu()) << "a right click on the icon opens no menu";
+  press({VK_UP, VK_RETURN});  // the last item: Exit
+  ASSERT_EQ(WaitForSingleObject(process_, 10000), static_cast<DWORD>(WAIT_OBJECT_0))
+      << "Exit did not end the program";
+  DWORD status = 0xFFFFFFFF;
+  GetExitCodeProcess(process_, &status);
+  EXPECT_EQ(status, 0u);
+  CloseHandle(process_);
+  process_ = nullptr;
+  EXPECT_TRUE(noTrayIcon()) << "the icon stays after Exit";
+  EXPECT_EQ(FindWindowW(kWindowClass, nullptr), nullptr);
+}
+
+}  // namespace
