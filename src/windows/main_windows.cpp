@@ -360,12 +360,16 @@ void onClick(shell& s, pixelPoint p) {
   }
 }
 
+// A button-up on the tray icon this soon after the widget lost activation
+// belongs to the click that took it: that click meant "hide".
+constexpr ULONGLONG kTrayClickMs = 500;
+
 void onTray(shell& s, LPARAM lParam) {
   switch (LOWORD(lParam)) {
     case WM_LBUTTONUP:
       if (s.widgetVisible) {
         hide(s);
-      } else {
+      } else if (GetTickCount64() - s.deactivationHideTick > kTrayClickMs) {
         show(s);
       }
       break;
@@ -391,7 +395,10 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       shutdown(s);
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE && s.widgetVisible && !s.modalOpen) hide(s);
+      if (LOWORD(wParam) == WA_INACTIVE && s.widgetVisible && !s.modalOpen) {
+        hide(s);
+        s.deactivationHideTick = GetTickCount64();
+      }
       break;
     case WM_PAINT: {
       PAINTSTRUCT ps{};
@@ -708,7 +715,15 @@ int run(const std::vector<std::string>& args) {
 
   const launchOptions launch = launchFromArgs(args);
   if (HWND first = FindWindowW(kWindowClass, nullptr)) {
-    if (!launch.hidden) PostMessageW(first, kMsgShow, 0, 0);
+    if (!launch.hidden) {
+      // This process was just started by the user, so it may hand the
+      // foreground on; without that Windows refuses the first instance's
+      // SetForegroundWindow and the widget shows without being active.
+      DWORD firstProcess = 0;
+      GetWindowThreadProcessId(first, &firstProcess);
+      AllowSetForegroundWindow(firstProcess);
+      PostMessageW(first, kMsgShow, 0, 0);
+    }
     return 0;
   }
 

@@ -51,6 +51,10 @@ struct shell {
   bool widgetVisible = false;
   // A menu or dialog is open: losing activation to it must not hide the widget.
   bool modalOpen = false;
+  // When losing activation last hid the widget (GetTickCount64). A click on
+  // the tray icon takes activation before its button-up arrives, so without
+  // this the click that should hide the widget would show it again.
+  ULONGLONG deactivationHideTick = 0;
   bool trayIconShown = false;
   trayMemory tray;  // what the icon shows, so unchanged updates cost nothing
   int pendingShowTicks = 0;

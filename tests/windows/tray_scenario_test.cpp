@@ -671,8 +671,12 @@ using TrayIcon = trayTest;
 TEST_F(TrayIcon, HiddenStartLeftClicksToggleThePanelAndASecondStartShowsIt) {
   ASSERT_NO_FATAL_FAILURE(start(L"--tray"));
   EXPECT_FALSE(IsWindowVisible(window_)) << "a hidden start shows the panel";
+  // The tray lays out a newly docked icon a moment after docking it.
+  EXPECT_TRUE(eventually([&] {
+    const RECT tray = trayRect();
+    return PtInRect(&tray, centre(iconRect())) != FALSE;
+  })) << "the icon is not inside the tray";
   const RECT tray = trayRect();
-  EXPECT_TRUE(PtInRect(&tray, centre(iconRect()))) << "the icon is not inside the tray";
 
   clickAt(centre(iconRect()), button::left);
   ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
