@@ -18,18 +18,6 @@ constexpr auto kTrustedFor = 70min;
 // Width of the timeline track.
 constexpr int kTrackWidth = 404;
 
-// The Kyiv wall clock at t in whole seconds, so that the date arithmetic
-// below stays clear of overflow at the ends of the range.
-std::chrono::local_seconds kyivClock(instant t) {
-  const auto local = kyivZone().toLocal(t);
-  return std::chrono::local_seconds{
-      splitSeconds(instant{local.time_since_epoch()}).whole.time_since_epoch()};
-}
-
-std::chrono::local_days kyivDate(instant t) {
-  return std::chrono::floor<std::chrono::days>(kyivClock(t));
-}
-
 std::chrono::hh_mm_ss<std::chrono::seconds> kyivTimeOfDay(instant t) {
   const auto local = kyivClock(t);
   return std::chrono::hh_mm_ss<std::chrono::seconds>{local -
@@ -38,12 +26,6 @@ std::chrono::hh_mm_ss<std::chrono::seconds> kyivTimeOfDay(instant t) {
 
 std::string twoDigits(std::int64_t value) {
   return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-}
-
-// "HH:MM" of the Kyiv wall clock; midnight is "00:00".
-std::string clockText(instant t) {
-  const auto clock = kyivTimeOfDay(t);
-  return twoDigits(clock.hours().count()) + ":" + twoDigits(clock.minutes().count());
 }
 
 // Whole minutes from `from` to `to`, truncated; 0 when `to` is not later.
@@ -119,7 +101,7 @@ headlineText headline(std::string_view group, const snapshot& snap, bool fetchin
   for (const slot& s : snap.Slots) {
     if (s.Start <= now && now < s.End) {
       headlineText out;
-      out.title = std::string(tr({"До ", "До ", "Until "}, lang)) + clockText(s.End);
+      out.title = std::string(tr({"До ", "До ", "Until "}, lang)) + kyivClockText(s.End);
       out.detail = std::string(tr({"До конца: ", "До кінця: ", "Ends in "}, lang)) +
                    minutesLabel(wholeMinutes(now, s.End), lang);
       if (s.Possible) {
@@ -208,7 +190,7 @@ std::string footerStatus(instant saved, int refreshMinutes, int lang) {
       isZero(saved)
           ? std::string(tr(
                 {"Ritmo UA · время Киева", "Ritmo UA · час Києва", "Ritmo UA · Kyiv time"}, lang))
-          : "Ritmo UA · " + clockText(saved);
+          : "Ritmo UA · " + kyivClockText(saved);
   const std::string mode = refreshMinutes != 0
                                ? std::string(tr({"авто ", "авто ", "auto "}, lang)) +
                                      std::to_string(refreshMinutes) +

@@ -233,30 +233,6 @@ std::expected<std::vector<slot>, error> parseCalendar(std::string_view body,
   return mergeSlots(std::move(events.slots()));
 }
 
-namespace {
-// The Kyiv wall clock at t in whole seconds; whole seconds keep the day
-// arithmetic below clear of overflow at the ends of the range.
-std::chrono::local_seconds kyivClock(instant t) {
-  const auto local = kyivZone().toLocal(t);
-  return std::chrono::local_seconds{
-      splitSeconds(instant{local.time_since_epoch()}).whole.time_since_epoch()};
-}
-
-std::chrono::local_days kyivDate(instant t) {
-  return std::chrono::floor<std::chrono::days>(kyivClock(t));
-}
-
-std::string clockText(instant t) {
-  const auto local = kyivClock(t);
-  const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::minutes>(
-      local - std::chrono::floor<std::chrono::days>(local))};
-  const auto h = static_cast<char>(clock.hours().count());
-  const auto m = static_cast<char>(clock.minutes().count());
-  return {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':',
-          static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
-}
-}  // namespace
-
 instant day(instant t) {
   return kyivZone().fromLocal(localTime{kyivDate(t)});
 }
@@ -284,9 +260,9 @@ std::vector<slot> slotsFor(instant t, const std::vector<slot>& slots) {
 }
 
 std::string times(const slot& s) {
-  std::string end = clockText(s.End);
+  std::string end = kyivClockText(s.End);
   if (end == "00:00" && kyivDate(s.Start) != kyivDate(s.End)) end = "24:00";
-  return clockText(s.Start) + " — " + end;
+  return kyivClockText(s.Start) + " — " + end;
 }
 
 std::string minutesLabel(int minutes, int lang) {

@@ -299,4 +299,24 @@ const timeZone& kyivZone() {
   return zone;
 }
 
+std::chrono::local_seconds kyivClock(instant t) {
+  const auto local = kyivZone().toLocal(t);
+  return std::chrono::local_seconds{
+      splitSeconds(instant{local.time_since_epoch()}).whole.time_since_epoch()};
+}
+
+std::chrono::local_days kyivDate(instant t) {
+  return std::chrono::floor<std::chrono::days>(kyivClock(t));
+}
+
+std::string kyivClockText(instant t) {
+  const auto local = kyivClock(t);
+  const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::minutes>(
+      local - std::chrono::floor<std::chrono::days>(local))};
+  const auto h = static_cast<char>(clock.hours().count());
+  const auto m = static_cast<char>(clock.minutes().count());
+  return {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':',
+          static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
+}
+
 }  // namespace kestro

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +50,13 @@ class timeZone {
 
 // The zone, loaded once on first use.
 const timeZone& kyivZone();
+
+// The Kyiv wall clock at t in whole seconds; whole seconds keep day
+// arithmetic clear of overflow at the ends of the range.
+std::chrono::local_seconds kyivClock(instant t);
+// The Kyiv calendar day containing t.
+std::chrono::local_days kyivDate(instant t);
+// "HH:MM" of the Kyiv wall clock; midnight reads "00:00".
+std::string kyivClockText(instant t);
 
 }  // namespace kestro

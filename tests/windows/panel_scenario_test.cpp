@@ -31,6 +31,7 @@
 #include "build_config.hpp"
 #include "display.hpp"
 #include "kyiv_zone.hpp"
+#include "scenario_support.hpp"
 #include "schedule.hpp"
 #include "screenshot.hpp"
 #include "settings.hpp"
@@ -41,7 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace kestro;
-using kestro::testing::image;
+using namespace kestro::testing;
 
 constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
 constexpr UINT kMsgShow = 0x8003;  // what a second start posts to the first
@@ -75,68 +76,11 @@ std::string hex(std::uint32_t colour) {
   return text;
 }
 
-// A path of the Linux side as Wine's Z: drive shows it.
-std::filesystem::path windowsPath(std::string_view unixPath) {
-  std::wstring path = L"Z:" + std::filesystem::path(unixPath).wstring();
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path;
-}
-
 std::filesystem::path screenshotDir() {
   return windowsPath(KESTRO_SCREENSHOT_DIR);
 }
 
-// Polls `done` until it holds or the time is up, keeping this thread's own
-// windows answering meanwhile.
-template <class Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(40ms);
-  }
-}
-
 // --- Real input -----------------------------------------------------------
-
-void sendKeys(std::initializer_list<WORD> keys) {
-  std::vector<INPUT> inputs;
-  for (WORD key : keys) {
-    INPUT down{};
-    down.type = INPUT_KEYBOARD;
-    down.ki.wVk = key;
-    inputs.push_back(down);
-  }
-  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-    INPUT up{};
-    up.type = INPUT_KEYBOARD;
-    up.ki.wVk = *key;
-    up.ki.dwFlags = KEYEVENTF_KEYUP;
-    inputs.push_back(up);
-  }
-  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  EXPECT_EQ(sent, inputs.size()) << "SendInput failed: " << GetLastError();
-}
-
-void pointAt(POINT screen) {
-  EXPECT_TRUE(SetCursorPos(screen.x, screen.y));
-}
-
-// A left click where the pointer is.
-void click() {
-  INPUT inputs[2]{};
-  inputs[0].type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[1].type = INPUT_MOUSE;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
-}
 
 // The pointer rests in the screen's top-left corner, away from the widget,
 // so that no hover highlight changes what the panel shows.
@@ -148,47 +92,11 @@ void parkPointer() {
 
 // POST or DELETE on the stand-in's scenario book; "" on its 204 answer, else
 // what went wrong.
-std::string standinControl(const wchar_t* verb, const std::wstring& object,
+std::string standinControl(const wchar_t* verb, const std::string& object,
                            const std::string& body) {
-  const std::string_view host = build::scheduleServiceHost;  // "localhost:47443"
-  const auto colon = host.rfind(':');
-  const std::wstring name(host.begin(), host.begin() + static_cast<std::ptrdiff_t>(colon));
-  const auto port = static_cast<INTERNET_PORT>(std::stoi(std::string(host.substr(colon + 1))));
-  const auto failed = [](const char* call) {
-    return std::string(call) + " failed: " + std::to_string(GetLastError());
-  };
-  const internetHandle session(
-      WinHttpOpen(L"kestro-panel-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
-  if (!session) return failed("WinHttpOpen");
-  const internetHandle connection(WinHttpConnect(session.get(), name.c_str(), port, 0));
-  if (!connection) return failed("WinHttpConnect");
-  const internetHandle request(WinHttpOpenRequest(connection.get(), verb, object.c_str(), nullptr,
-                                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                  WINHTTP_FLAG_SECURE));
-  if (!request) return failed("WinHttpOpenRequest");
-  const auto size = static_cast<DWORD>(body.size());
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          const_cast<char*>(body.data()), size, size, 0)) {
-    return failed("WinHttpSendRequest");
-  }
-  if (!WinHttpReceiveResponse(request.get(), nullptr)) return failed("WinHttpReceiveResponse");
-  DWORD status = 0;
-  DWORD length = sizeof status;
-  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &length,
-                           WINHTTP_NO_HEADER_INDEX)) {
-    return failed("WinHttpQueryHeaders");
-  }
-  if (status == 204) return {};
-  std::string answer(512, '\0');
-  DWORD read = 0;
-  WinHttpReadData(request.get(), answer.data(), static_cast<DWORD>(answer.size()), &read);
-  answer.resize(read);
-  return "HTTP " + std::to_string(status) + ": " + answer;
-}
-
-std::string feedPath(std::string_view region, std::string_view group) {
-  return "/" + std::string(region) + "/" + std::string(group) + "/calendar.ics";
+  const answer a = standin(verb, object, body);
+  if (a.status == 204) return {};
+  return a.status == 0 ? a.body : "HTTP " + std::to_string(a.status) + ": " + a.body;
 }
 
 // Makes the stand-in answer the group's feed with `fields` (scenario JSON
@@ -196,15 +104,14 @@ std::string feedPath(std::string_view region, std::string_view group) {
 class feedFault {
  public:
   feedFault(std::string path, const std::string& fields) : path_(std::move(path)) {
-    EXPECT_EQ(standinControl(L"POST", L"/_standin/scenario",
+    EXPECT_EQ(standinControl(L"POST", "/_standin/scenario",
                              R"({"path":")" + path_ + "\"," + fields + "}"),
               "")
         << "the stand-in did not take the fault for " << path_;
   }
   ~feedFault() {
-    const std::wstring object =
-        L"/_standin/scenario?path=" + std::wstring(path_.begin(), path_.end());
-    EXPECT_EQ(standinControl(L"DELETE", object, ""), "") << "the fault for " << path_ << " stays";
+    EXPECT_EQ(standinControl(L"DELETE", "/_standin/scenario?path=" + path_, ""), "")
+        << "the fault for " << path_ << " stays";
   }
   feedFault(const feedFault&) = delete;
   feedFault& operator=(const feedFault&) = delete;
@@ -773,13 +680,25 @@ TEST_F(PanelHiding, EscLosingActivationAndAltF4HideButNeverEndTheProgram) {
   const auto showAgain = [&] {
     // What a second start of the program asks for.
     PostMessageW(window_, kMsgShow, 0, 0);
+    int steady = 0;
+    auto lastAsked = std::chrono::steady_clock::now();
     return eventually([&] {
-      if (!IsWindowVisible(window_)) return false;
-      if (GetForegroundWindow() == window_) return true;
-      // Shown but not active: Wine lost the focus change to the one that
-      // hid it a moment ago. A user would click it.
-      SetForegroundWindow(window_);
-      return false;
+      if (!IsWindowVisible(window_)) {
+        // Wine can deliver a focus change late, after the widget was shown
+        // again, and the widget hides on losing it. A user would ask again.
+        steady = 0;
+        if (std::chrono::steady_clock::now() - lastAsked > 500ms) {
+          PostMessageW(window_, kMsgShow, 0, 0);
+          lastAsked = std::chrono::steady_clock::now();
+        }
+        return false;
+      }
+      if (GetForegroundWindow() != window_) {
+        steady = 0;
+        SetForegroundWindow(window_);  // as a click on the widget would
+        return false;
+      }
+      return ++steady >= 3;  // and it stays so
     });
   };
   for (const way& w : ways) {

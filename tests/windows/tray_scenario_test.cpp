@@ -33,6 +33,7 @@
 #include "build_config.hpp"
 #include "display.hpp"
 #include "kyiv_zone.hpp"
+#include "scenario_support.hpp"
 #include "schedule.hpp"
 #include "screenshot.hpp"
 #include "settings.hpp"
@@ -44,7 +45,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace kestro;
-using kestro::testing::image;
+using namespace kestro::testing;
 
 constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
 constexpr std::string_view kCity = "ladan";
@@ -53,56 +54,11 @@ constexpr std::string_view kGroup = "3.1";
 // possible outage.
 constexpr int kIconNeutral = 102, kIconOutage = 103, kIconPowerOn = 104, kIconPossible = 105;
 
-// A path of the Linux side as Wine's Z: drive shows it.
-std::filesystem::path windowsPath(std::string_view unixPath) {
-  std::wstring path = L"Z:" + std::filesystem::path(unixPath).wstring();
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  return path;
-}
-
 std::filesystem::path screenshotDir() {
   return windowsPath(KESTRO_SCREENSHOT_DIR);
 }
 
-// Polls `done` until it holds or the time is up.
-template <class Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(40ms);
-  }
-}
-
 // --- Real input -----------------------------------------------------------
-
-void press(std::initializer_list<WORD> keys) {
-  for (WORD key : keys) {
-    INPUT strokes[2]{};
-    strokes[0].type = strokes[1].type = INPUT_KEYBOARD;
-    strokes[0].ki.wVk = strokes[1].ki.wVk = key;
-    strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    EXPECT_EQ(SendInput(2, strokes, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
-    // One key at a time, as a hand types: the menu takes each before the next.
-    std::this_thread::sleep_for(60ms);
-  }
-}
-
-enum class button { left, right };
-
-void clickAt(POINT screen, button which) {
-  EXPECT_TRUE(SetCursorPos(screen.x, screen.y));
-  INPUT inputs[2]{};
-  inputs[0].type = inputs[1].type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
-  inputs[1].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
-  EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
-}
-
-POINT centre(const RECT& r) {
-  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
 
 // The pointer rests away from the tray, its tooltip and the widget.
 void parkPointer() {
@@ -111,51 +67,8 @@ void parkPointer() {
 
 // --- The stand-in ----------------------------------------------------------------
 
-struct answer {
-  DWORD status = 0;  // 0 when the request failed
-  std::string body;  // or what went wrong
-};
-
-answer standin(const wchar_t* verb, const std::string& object, const std::string& body = {}) {
-  const std::string_view host = build::scheduleServiceHost;  // "localhost:47443"
-  const auto colon = host.rfind(':');
-  const std::wstring name = wide(host.substr(0, colon));
-  const auto port = static_cast<INTERNET_PORT>(std::stoi(std::string(host.substr(colon + 1))));
-  const auto failed = [](const char* call) {
-    return answer{0, std::string(call) + " failed: " + std::to_string(GetLastError())};
-  };
-  const internetHandle session(
-      WinHttpOpen(L"kestro-tray-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
-  if (!session) return failed("WinHttpOpen");
-  const internetHandle connection(WinHttpConnect(session.get(), name.c_str(), port, 0));
-  if (!connection) return failed("WinHttpConnect");
-  const internetHandle request(
-      WinHttpOpenRequest(connection.get(), verb, wide(object).c_str(), nullptr, WINHTTP_NO_REFERER,
-                         WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-  if (!request) return failed("WinHttpOpenRequest");
-  const auto size = static_cast<DWORD>(body.size());
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          const_cast<char*>(body.data()), size, size, 0)) {
-    return failed("WinHttpSendRequest");
-  }
-  if (!WinHttpReceiveResponse(request.get(), nullptr)) return failed("WinHttpReceiveResponse");
-  answer out;
-  DWORD length = sizeof out.status;
-  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &out.status, &length,
-                           WINHTTP_NO_HEADER_INDEX)) {
-    return failed("WinHttpQueryHeaders");
-  }
-  char piece[512];
-  DWORD read = 0;
-  while (WinHttpReadData(request.get(), piece, sizeof piece, &read) && read > 0) {
-    out.body.append(piece, read);
-  }
-  return out;
-}
-
 std::string feedPath() {
-  return "/" + std::string(city(kCity).region) + "/" + std::string(kGroup) + "/calendar.ics";
+  return kestro::testing::feedPath(city(kCity).region, kGroup);
 }
 
 // How many requests the group's feed has had from the start of the stand-in.
@@ -797,8 +710,12 @@ TEST_F(TrayIcon, FooterIntervalMenuSavesTheRefreshInterval) {
   if (auto shot = capture(around({rectOf(*menu), rectOf(window_)}, 0))) {
     save(*shot, "footer-interval-menu-ru.png");
   }
-  // Every minute, every 10, every 15, every 30 minutes, hourly, manual only.
-  press({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+  // Every minute, every 10, every 15, every 30 minutes, hourly, manual only:
+  // six items of one height, so the fourth's middle lies 7/12 down the menu.
+  // A click, since Wine now and then drops a key typed into a menu.
+  const RECT items = rectOf(*menu);
+  clickAt({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 7 / 12},
+          button::left);
   EXPECT_TRUE(menuClosed());
   ASSERT_TRUE(eventually([&] {
     return std::filesystem::exists(settingsFile()) &&

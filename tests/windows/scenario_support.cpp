@@ -1,0 +1,111 @@
+#include "scenario_support.hpp"
+
+#include <winhttp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "build_config.hpp"
+#include "wide_windows.hpp"
+#include "win_handles.hpp"
+
+namespace kestro::testing {
+
+std::filesystem::path windowsPath(std::string_view unixPath) {
+  std::wstring path = L"Z:" + std::filesystem::path(unixPath).wstring();
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+void sendKeys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    INPUT down{};
+    down.type = INPUT_KEYBOARD;
+    down.ki.wVk = key;
+    inputs.push_back(down);
+  }
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+    INPUT up{};
+    up.type = INPUT_KEYBOARD;
+    up.ki.wVk = *key;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(up);
+  }
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  EXPECT_EQ(sent, inputs.size()) << "SendInput failed: " << GetLastError();
+}
+
+void press(std::initializer_list<WORD> keys) {
+  for (WORD key : keys) {
+    sendKeys({key});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+}
+
+void pointAt(POINT screen) {
+  EXPECT_TRUE(SetCursorPos(screen.x, screen.y));
+}
+
+void click(button which) {
+  INPUT inputs[2]{};
+  inputs[0].type = inputs[1].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+  inputs[1].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+  EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
+}
+
+void clickAt(POINT screen, button which) {
+  pointAt(screen);
+  click(which);
+}
+
+POINT centre(const RECT& r) {
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+answer standin(const wchar_t* verb, const std::string& object, const std::string& body) {
+  const std::string_view host = build::scheduleServiceHost;  // "localhost:47443"
+  const auto colon = host.rfind(':');
+  const std::wstring name = wide(host.substr(0, colon));
+  const auto port = static_cast<INTERNET_PORT>(std::stoi(std::string(host.substr(colon + 1))));
+  const auto failed = [](const char* call) {
+    return answer{0, std::string(call) + " failed: " + std::to_string(GetLastError())};
+  };
+  const internetHandle session(
+      WinHttpOpen(L"kestro-scenario-test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
+  if (!session) return failed("WinHttpOpen");
+  const internetHandle connection(WinHttpConnect(session.get(), name.c_str(), port, 0));
+  if (!connection) return failed("WinHttpConnect");
+  const internetHandle request(
+      WinHttpOpenRequest(connection.get(), verb, wide(object).c_str(), nullptr, WINHTTP_NO_REFERER,
+                         WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+  if (!request) return failed("WinHttpOpenRequest");
+  const auto size = static_cast<DWORD>(body.size());
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          const_cast<char*>(body.data()), size, size, 0)) {
+    return failed("WinHttpSendRequest");
+  }
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return failed("WinHttpReceiveResponse");
+  answer out;
+  DWORD length = sizeof out.status;
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &out.status, &length,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return failed("WinHttpQueryHeaders");
+  }
+  char piece[512];
+  DWORD read = 0;
+  while (WinHttpReadData(request.get(), piece, sizeof piece, &read) && read > 0) {
+    out.body.append(piece, read);
+  }
+  return out;
+}
+
+std::string feedPath(std::string_view region, std::string_view group) {
+  return "/" + std::string(region) + "/" + std::string(group) + "/calendar.ics";
+}
+
+}  // namespace kestro::testing

@@ -1,0 +1,59 @@
+#pragma once
+// What the end-to-end scenarios share: paths as Wine shows them, waiting on
+// a condition, real keyboard and mouse input, and the stand-in's control
+// requests.
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace kestro::testing {
+
+// A path of the Linux side as Wine's Z: drive shows it.
+std::filesystem::path windowsPath(std::string_view unixPath);
+
+// Polls `done` until it holds or the time is up, keeping this thread's own
+// windows answering meanwhile.
+template <class Predicate>
+bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+}
+
+// The keys pressed together and released in reverse order, as Alt+F4.
+void sendKeys(std::initializer_list<WORD> keys);
+// The keys one after another, as a hand types, so a menu takes each in turn.
+void press(std::initializer_list<WORD> keys);
+
+enum class button { left, right };
+void pointAt(POINT screen);
+// A click where the pointer is.
+void click(button which = button::left);
+void clickAt(POINT screen, button which);
+POINT centre(const RECT& r);
+
+// One request to the loopback stand-in of the demo build's hosts.
+struct answer {
+  DWORD status = 0;  // 0 when the request failed
+  std::string body;  // or what went wrong
+};
+answer standin(const wchar_t* verb, const std::string& object, const std::string& body = {});
+
+// "/<region>/<group>/calendar.ics"
+std::string feedPath(std::string_view region, std::string_view group);
+
+}  // namespace kestro::testing
