@@ -532,8 +532,8 @@ void updateTray(shell& s) {
   if (s.trayIconShown) s.tray = {h.kind, tip};
 }
 
-void appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text) {
-  AppendMenuW(menu, flags, id, flags & MF_SEPARATOR ? nullptr : wide(text).c_str());
+bool appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text) {
+  return AppendMenuW(menu, flags, id, flags & MF_SEPARATOR ? nullptr : wide(text).c_str()) != FALSE;
 }
 
 namespace {
@@ -545,8 +545,9 @@ void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
       menuHandle submenu(CreatePopupMenu());
       if (!submenu) continue;
       fillMenu(submenu.get(), each.submenu);
-      appendMenu(menu, each.flags, reinterpret_cast<UINT_PTR>(submenu.get()), each.text);
-      (void)submenu.release();
+      if (appendMenu(menu, each.flags, reinterpret_cast<UINT_PTR>(submenu.get()), each.text)) {
+        (void)submenu.release();
+      }
     } else {
       appendMenu(menu, each.flags, static_cast<UINT_PTR>(each.id), each.text);
     }

@@ -37,7 +37,8 @@ void updateTray(shell& s);
 // Copies `text` into a fixed UTF-16 field of `capacity` units, cut short
 // where needed but never in the middle of a surrogate pair.
 void xstr(wchar_t* field, std::size_t capacity, std::string_view text);
-void appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text);
+// False when Windows refused the item.
+bool appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text);
 // Builds, shows and carries out popup menu `kind` (popupKind).
 void menu(shell& s, int kind);
 // Carries out menu command `id`; 0, a dismissed menu, does nothing.
