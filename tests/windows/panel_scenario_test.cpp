@@ -278,19 +278,7 @@ int expectedDpi() {
 
 class panelTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Window rectangles and screen pixels in physical pixels, as the
-    // per-monitor aware program sees them.
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    // The test stands in for the user who brings the widget back from the tray.
-    AllowSetForegroundWindow(ASFW_ANY);
-    std::filesystem::create_directories(screenshotDir());
-    static bool told = false;
-    if (!told) {
-      std::printf("panel screenshots: %s\n", KESTRO_SCREENSHOT_DIR);
-      told = true;
-    }
-  }
+  static void SetUpTestSuite() { prepareScenarios("panel", KESTRO_SCREENSHOT_DIR); }
 
   void TearDown() override { quit(); }
 
@@ -315,16 +303,8 @@ class panelTest : public ::testing::Test {
     }
     parkPointer();
 
-    std::wstring commandLine =
-        L"\"" + windowsPath(KESTRO_TRAY_EXE).wstring() + L"\"";  // no switch: widget shown
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process))
-        << "CreateProcessW failed: " << GetLastError();
-    CloseHandle(process.hThread);
-    process_ = process.hProcess;
+    process_ = startProgram(KESTRO_TRAY_EXE, L"");  // no switch: widget shown
+    ASSERT_NE(process_, nullptr);
     ASSERT_TRUE(eventually([&] {
       window_ = FindWindowW(kWindowClass, nullptr);
       return window_ && IsWindowVisible(window_);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "build_config.hpp"
@@ -106,6 +107,32 @@ answer standin(const wchar_t* verb, const std::string& object, const std::string
 
 std::string feedPath(std::string_view region, std::string_view group) {
   return "/" + std::string(region) + "/" + std::string(group) + "/calendar.ics";
+}
+
+HANDLE startProgram(std::string_view program, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + windowsPath(program).wstring() + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+void prepareScenarios(const char* what, std::string_view screenshotFolder) {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  AllowSetForegroundWindow(ASFW_ANY);
+  std::filesystem::create_directories(windowsPath(screenshotFolder));
+  std::printf("%s screenshots: %.*s\n", what, static_cast<int>(screenshotFolder.size()),
+              screenshotFolder.data());
 }
 
 }  // namespace kestro::testing

@@ -56,4 +56,14 @@ answer standin(const wchar_t* verb, const std::string& object, const std::string
 // "/<region>/<group>/calendar.ics"
 std::string feedPath(std::string_view region, std::string_view group);
 
+// Starts the program at `program` (a Linux path) with `arguments`; its
+// process handle, or nullptr after reporting the failure.
+HANDLE startProgram(std::string_view program, const std::wstring& arguments);
+
+// Once per test program: window and screen coordinates in physical pixels,
+// as the per-monitor aware program sees them; the right to hand the widget
+// the foreground, as the user bringing it back would; and the screenshot
+// folder, made and named on the output.
+void prepareScenarios(const char* what, std::string_view screenshotFolder);
+
 }  // namespace kestro::testing

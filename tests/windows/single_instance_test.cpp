@@ -11,33 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "scenario_support.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::wstring programPath() {
-  std::wstring path = L"Z:" + std::filesystem::path(KESTRO_TRAY_EXE).wstring();
-  for (wchar_t& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  return path;
-}
-
 // Starts the program with the given arguments; returns its process handle.
 HANDLE start(const std::wstring& arguments) {
-  std::wstring commandLine = L"\"" + programPath() + L"\" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-    return nullptr;
-  }
-  CloseHandle(process.hThread);
-  return process.hProcess;
+  return kestro::testing::startProgram(KESTRO_TRAY_EXE, arguments);
 }
 
 // Runs a second start to its end and returns its exit status.
@@ -51,13 +34,8 @@ DWORD runToEnd(const std::wstring& arguments) {
 }
 
 template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 8s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (predicate()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return predicate();
+bool eventually(Predicate predicate) {
+  return kestro::testing::eventually(predicate, 8s);
 }
 
 HWND widget() {

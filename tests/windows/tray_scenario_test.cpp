@@ -445,17 +445,7 @@ constexpr int kSamePicture = 0;
 
 class trayTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    // The test stands in for the user who brings the widget back from the tray.
-    AllowSetForegroundWindow(ASFW_ANY);
-    std::filesystem::create_directories(screenshotDir());
-    static bool told = false;
-    if (!told) {
-      std::printf("tray screenshots: %s\n", KESTRO_SCREENSHOT_DIR);
-      told = true;
-    }
-  }
+  static void SetUpTestSuite() { prepareScenarios("tray", KESTRO_SCREENSHOT_DIR); }
 
   void TearDown() override {
     parkPointer();
@@ -486,28 +476,13 @@ class trayTest : public ::testing::Test {
     std::filesystem::create_directories(settingsFolder());
     kestro::testing::writeFile(settingsFile(), encodePrefs(p));
     parkPointer();
-    process_ = launch(arguments);
+    process_ = startProgram(KESTRO_TRAY_EXE, arguments);
     ASSERT_NE(process_, nullptr);
     ASSERT_TRUE(eventually([&] { return (window_ = FindWindowW(kWindowClass, nullptr)); }))
         << "the widget window did not appear";
     const auto icon = dockedIcon();
     ASSERT_TRUE(icon) << "no icon in the notification area";
     icon_ = *icon;
-  }
-
-  static HANDLE launch(const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + windowsPath(KESTRO_TRAY_EXE).wstring() + L"\"";
-    if (!arguments.empty()) commandLine += L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-      ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-      return nullptr;
-    }
-    CloseHandle(process.hThread);
-    return process.hProcess;
   }
 
   std::filesystem::path settingsFolder() const { return appData_.path() / "KestroTray"; }
@@ -617,7 +592,7 @@ TEST_F(TrayIcon, HiddenStartLeftClicksToggleThePanelAndASecondStartShowsIt) {
   parkPointer();
 
   // A second start with no argument brings the hidden panel back and ends.
-  const HANDLE second = launch(L"");
+  const HANDLE second = startProgram(KESTRO_TRAY_EXE, L"");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(WaitForSingleObject(second, 15000), static_cast<DWORD>(WAIT_OBJECT_0));
   DWORD status = 0xFFFFFFFF;
