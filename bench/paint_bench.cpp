@@ -18,8 +18,12 @@
 #include "settings.hpp"
 #include "theme_style_windows.hpp"
 #include "time.hpp"
+#include "wine_timing.hpp"
 
 namespace {
+
+using kestro::bench::median;
+using kestro::bench::nowMs;
 
 struct windowSize {
   int width;
@@ -27,23 +31,6 @@ struct windowSize {
 };
 
 constexpr windowSize kSizes[] = {{484, 523}, {941, 1016}};
-
-double nowMs() {
-  static const double frequency = [] {
-    LARGE_INTEGER f{};
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter{};
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / frequency;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // A day with four outages, one of them possible, so that the timeline and the
 // interval list are drawn in full.

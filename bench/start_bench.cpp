@@ -19,7 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "wine_timing.hpp"
+
 namespace {
+
+using kestro::bench::median;
+using kestro::bench::nowMs;
 
 // The widget body of the dark theme, the placeholder panel's background and
 // the yardstick's fill; any of them at the probe point counts as painted.
@@ -32,17 +37,6 @@ struct timing {
   double shownMs = 0;
   double paintedMs = 0;
 };
-
-double nowMs() {
-  static const double frequency = [] {
-    LARGE_INTEGER f{};
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER counter{};
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / frequency;
-}
 
 std::string utf8(const std::wstring& text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -161,12 +155,6 @@ bool timeStart(const std::wstring& program, const std::filesystem::path& appData
   std::error_code ignored;
   std::filesystem::remove_all(appData, ignored);
   return painted;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

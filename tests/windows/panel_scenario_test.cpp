@@ -314,15 +314,7 @@ class panelTest : public ::testing::Test {
   }
 
   void quit() {
-    if (!process_) return;
-    PostMessageW(window_, WM_QUIT, 0, 0);
-    if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) {
-      ADD_FAILURE() << "the program did not end";
-      TerminateProcess(process_, 1);
-      WaitForSingleObject(process_, 5000);
-    }
-    CloseHandle(process_);
-    process_ = nullptr;
+    endProgram(process_, window_);
     window_ = nullptr;
   }
 

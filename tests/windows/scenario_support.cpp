@@ -124,6 +124,18 @@ HANDLE startProgram(std::string_view program, const std::wstring& arguments) {
   return process.hProcess;
 }
 
+void endProgram(HANDLE& process, HWND window) {
+  if (!process) return;
+  PostMessageW(window, WM_QUIT, 0, 0);
+  if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the program did not end";
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
+  }
+  CloseHandle(process);
+  process = nullptr;
+}
+
 void prepareScenarios(const char* what, std::string_view screenshotFolder) {
   static bool prepared = false;
   if (prepared) return;

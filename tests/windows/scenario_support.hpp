@@ -60,6 +60,10 @@ std::string feedPath(std::string_view region, std::string_view group);
 // process handle, or nullptr after reporting the failure.
 HANDLE startProgram(std::string_view program, const std::wstring& arguments);
 
+// Asks the program to end as its message loop would and waits for it,
+// ending it by force when it does not; the handle is closed and cleared.
+void endProgram(HANDLE& process, HWND window);
+
 // Once per test program: window and screen coordinates in physical pixels,
 // as the per-monitor aware program sees them; the right to hand the widget
 // the foreground, as the user bringing it back would; and the screenshot

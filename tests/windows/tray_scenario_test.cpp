@@ -450,14 +450,7 @@ class trayTest : public ::testing::Test {
   void TearDown() override {
     parkPointer();
     if (!process_) return;
-    PostMessageW(window_, WM_QUIT, 0, 0);
-    if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) {
-      ADD_FAILURE() << "the program did not end";
-      TerminateProcess(process_, 1);
-      WaitForSingleObject(process_, 5000);
-    }
-    CloseHandle(process_);
-    process_ = nullptr;
+    endProgram(process_, window_);
     // Wine drops the icons of a window that is gone.
     EXPECT_TRUE(noTrayIcon()) << "an icon stays in the notification area";
   }
