@@ -494,6 +494,13 @@ class trayTest : public ::testing::Test {
   RECT iconRect() const { return rectOf(icon_); }
   // The icon's cell and the tray around it.
   RECT trayRect() const { return rectOf(GetAncestor(icon_, GA_ROOT)); }
+  // The tray lays out a newly docked icon a moment after docking it.
+  bool iconLaidOut() const {
+    return eventually([&] {
+      const RECT tray = trayRect();
+      return PtInRect(&tray, centre(iconRect())) != FALSE;
+    });
+  }
 
   std::optional<image> iconPicture() const { return capture(iconRect()); }
 
@@ -552,11 +559,7 @@ using TrayIcon = trayTest;
 TEST_F(TrayIcon, HiddenStartLeftClicksToggleThePanelAndASecondStartShowsIt) {
   ASSERT_NO_FATAL_FAILURE(start(L"--tray"));
   EXPECT_FALSE(IsWindowVisible(window_)) << "a hidden start shows the panel";
-  // The tray lays out a newly docked icon a moment after docking it.
-  EXPECT_TRUE(eventually([&] {
-    const RECT tray = trayRect();
-    return PtInRect(&tray, centre(iconRect())) != FALSE;
-  })) << "the icon is not inside the tray";
+  EXPECT_TRUE(iconLaidOut()) << "the icon is not inside the tray";
   const RECT tray = trayRect();
 
   clickAt(centre(iconRect()), button::left);
@@ -664,7 +667,11 @@ INSTANTIATE_TEST_SUITE_P(, TrayStates,
 // --- The refresh-interval menu of the panel's footer ---------------------------------------
 
 TEST_F(TrayIcon, FooterIntervalMenuSavesTheRefreshInterval) {
-  ASSERT_NO_FATAL_FAILURE(start(L"", 0, 15));
+  // Shown from the docked icon: under trayer, docking can take activation from
+  // a panel shown at start, which then hides.
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray", 0, 15));
+  ASSERT_TRUE(iconLaidOut()) << "the icon is not inside the tray";
+  clickAt(centre(iconRect()), button::left);
   ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }));
   // The footer's status line, design rectangle 18, 437, 230 × 29 of 440 × 475.
   RECT client{};
