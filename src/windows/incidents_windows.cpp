@@ -6,6 +6,7 @@
 namespace kestro::win {
 
 void refreshIncidents(shell&, bool) {}
+void reloadIncidents(shell&) {}
 void takeIncidentResult(shell&) {}
 void clickIncident(shell&, pixelPoint) {}
 int noticeCount(const shell&) {

@@ -8,6 +8,9 @@ namespace kestro::win {
 
 // Starts a region-page request when one is due, or always with `force`.
 void refreshIncidents(shell& s, bool force);
+// The place changed: the reports of the new place's region replace the old
+// region's (nothing when the region stayed).
+void reloadIncidents(shell& s);
 // Message 0x8004: takes one waiting result, if any, and applies it.
 void takeIncidentResult(shell& s);
 // A click on the other-outages tab at design point p.

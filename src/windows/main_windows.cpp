@@ -748,8 +748,10 @@ int run(const std::vector<std::string>& args) {
 
   if (!createMainWindow(s, kWindowClass)) return 0;
   s.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
-  // The clean-up after an update and the renewal of the sign-in entry (unless
-  // started at sign-in) run here once the updater and sign-in startup arrive.
+  // The clean-up after an update runs here once the updater arrives.
+  // A start by the sign-in entry leaves it as it is; any other start renews
+  // an older form of it or takes over one whose program file is gone.
+  if (!launch.atSignIn) startupCurrent(true);
   if (launch.hidden) s.pendingShowTicks = 3;
   // The record of reminders shown is restored here once reminders arrive.
   // The first automatic download is timed from the age of the cached schedule.

@@ -21,6 +21,9 @@ bool systemLight() {
 }
 
 // Start at sign-in arrives with its own feature.
+startupState startupCurrent(bool) {
+  return {};
+}
 void setStartup(shell&, bool) {}
 void startupSettings(shell&) {}
 
