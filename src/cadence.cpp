@@ -36,6 +36,20 @@ std::string frequencyLabel(int minutes, int lang) {
          shortMinutes(lang);
 }
 
+std::string reminderSettingLabel(const std::vector<int>& leads, int lang) {
+  if (leads.empty()) return std::string(tr({"Выключены", "Вимкнені", "Off"}, lang));
+  if (leads.size() > 3) {
+    return std::to_string(leads.size()) + " " +
+           std::string(tr({"интервалов", "інтервалів", "intervals"}, lang));
+  }
+  std::string out;
+  for (const int lead : leads) {
+    if (!out.empty()) out += " / ";
+    out += std::to_string(lead);
+  }
+  return out + shortMinutes(lang);
+}
+
 std::optional<std::chrono::milliseconds> pollDelay(const scheduleState& state, instant now,
                                                    int refreshMinutes, bool groupKnown) {
   if (state.fetching) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 #include "http.hpp"
@@ -31,6 +32,8 @@ std::string frequencyLabel(int minutes, int lang);
 // " мин" / " хв" / " min" in language `lang`.
 std::string shortMinutes(int lang);
 
+// The reminder lead times in brief: "5 / 15 / 60 min", "5 intervals", "Off".
+std::string reminderSettingLabel(const std::vector<int>& leads, int lang);
 // The outcome of one calendar download.
 struct result {
   std::uint64_t ticket = 0;

@@ -76,9 +76,7 @@ headlineText headline(std::string_view group, const snapshot& snap, bool fetchin
                 "Click ↻ or open the source"},
                lang);
   }
-  // Compared as Saved < now − 70 min so that no difference of two far-apart
-  // instants is ever formed.
-  if (fetchFailed || snap.Saved < addClamped(now, -std::chrono::nanoseconds{kTrustedFor})) {
+  if (!scheduleTrusted(snap.Saved, fetchFailed, now)) {
     return say({"СОХРАНЁННЫЕ ДАННЫЕ", "ЗБЕРЕЖЕНІ ДАНІ", "CACHED DATA"},
                {"Не проверено", "Не перевірено", "Not verified"},
                std::string(tr({"Старый график", "Старий графік", "Stale schedule"}, lang)),
@@ -183,6 +181,12 @@ std::string moreIntervalsLine(int more, int lang) {
   return std::string(tr({"Ещё ", "Ще ", ""}, lang)) + std::to_string(more) +
          std::string(
              tr({" · см. «График ↗»", " · див. «Графік ↗»", " more · see Schedule ↗"}, lang));
+}
+
+bool scheduleTrusted(instant saved, bool fetchFailed, instant now) {
+  // Compared as Saved < now − 70 min so that no difference of two far-apart
+  // instants is ever formed.
+  return !fetchFailed && !(saved < addClamped(now, -std::chrono::nanoseconds{kTrustedFor}));
 }
 
 std::string footerStatus(instant saved, int refreshMinutes, int lang) {

@@ -51,6 +51,10 @@ std::string intervalDuration(const slot& s, int lang);
 std::string moreIntervalsLine(int more, int lang);
 // The footer: the source with the time the schedule was saved (or the zone
 // when none is), then the refresh mode, then "  ▾".
+// A schedule is trusted when its last download worked and is at most 70
+// minutes old.
+bool scheduleTrusted(instant saved, bool fetchFailed, instant now);
+
 std::string footerStatus(instant saved, int refreshMinutes, int lang);
 
 // Fixed texts of the main panel.

@@ -1,5 +1,7 @@
 #include "locations.hpp"
 
+#include <algorithm>
+
 #include "build_config.hpp"
 #include "schedule.hpp"
 
@@ -10,6 +12,28 @@ bool selectLocation(prefs* record, std::string_view city, std::string_view group
   record->City = city;
   record->Queues[std::string(city)] = group;
   return true;
+}
+
+bool canSavePlace(const prefs& p, std::string_view queue) {
+  if (!validLocation(p.City, queue) || p.Locations.size() >= kMaxLocations) return false;
+  const locationPreset current{p.City, std::string(queue)};
+  return std::find(p.Locations.begin(), p.Locations.end(), current) == p.Locations.end();
+}
+
+bool savePlace(prefs& p, std::string_view queue) {
+  if (!canSavePlace(p, queue)) return false;
+  p.Locations.push_back({p.City, std::string(queue)});
+  return true;
+}
+
+bool removePlace(prefs& p, std::size_t i) {
+  if (i >= p.Locations.size()) return false;
+  p.Locations.erase(p.Locations.begin() + static_cast<std::ptrdiff_t>(i));
+  return true;
+}
+
+std::string placeLabel(const locationPreset& place, int lang) {
+  return std::string(name(city(place.City), lang)) + "  ·  " + place.Queue;
 }
 
 std::string pageURL(std::string_view cityKey) {

@@ -1,6 +1,15 @@
 #pragma once
-// The settings panel's fields and the keyboard focus of the two-column grids
-// (settings fields, theme cards, groups).
+// The settings panel's fields, texts and values, and the keyboard focus of
+// the two-column grids (settings fields, theme cards, groups).
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "hover.hpp"
+#include "settings.hpp"
+#include "text.hpp"
+#include "time.hpp"
 
 namespace kestro {
 
@@ -14,7 +23,25 @@ inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 // row i div 2; focus −1 means none yet.
 int moveGrid(int focus, int key, int n);
 int settingsMove(int focus, int key);
+// Settings field i: two per card, four cards down the panel.
+field settingsField(int i);
 // The settings field under design point (x, y), or −1.
 int hitSettingsField(int x, int y);
+
+inline constexpr triple kSettingsTitle{"Настройки", "Налаштування", "Settings"};
+extern const std::array<triple, 4> kSettingsCards;
+extern const std::array<triple, kSettingsFieldCount> kSettingsLabels;
+std::string_view settingsSubtitle(int lang);
+
+// What the startup field can say about this copy.
+enum class startupShown { unverified, registered, notRegistered };
+
+// The value each field shows under its label.
+std::array<std::string, kSettingsFieldCount> settingValues(const prefs& p, std::string_view queue,
+                                                           startupShown startup);
+
+// The line under the cards: when the schedule was checked, or that it is
+// cached or not loaded at all.
+std::string settingsFooter(instant saved, bool fetchFailed, instant now, int lang);
 
 }  // namespace kestro

@@ -83,6 +83,10 @@ const palette& themePalette(std::string_view key, bool light) {
   return themeFor(key).colors;
 }
 
+std::string_view themeSettingLabel(std::string_view key, int lang) {
+  return tr(themeFor(key).label, lang);
+}
+
 int hitThemeField(int x, int y) {
   for (int i = 0; i < kThemeCount; ++i) {
     const int left = 18 + 208 * (i % 2);

@@ -44,6 +44,8 @@ const themeEntry& themeFor(std::string_view key);
 // The colours to draw with: "system" follows Windows' app mode (`light`).
 const palette& themePalette(std::string_view key, bool light);
 
+// The stored theme's name in language `lang` ("dark" for an unknown key).
+std::string_view themeSettingLabel(std::string_view key, int lang);
 // The theme picker's card under design point (x, y), or −1.
 int hitThemeField(int x, int y);
 

@@ -1,6 +1,7 @@
 #include "tray.hpp"
 
 #include "cadence.hpp"
+#include "locations.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -78,16 +79,103 @@ std::vector<menuItem> languageMenu(const prefs& p) {
   return items;
 }
 
+menuItem popup(const triple& text, int lang, std::vector<menuItem> items) {
+  return {kItemPopup, 0, std::string(tr(text, lang)), std::move(items)};
+}
+
+// Saving the current place, choosing a saved one, and removing one.
+menuItem savedPlacesMenu(const menuInputs& in) {
+  const prefs& p = in.p;
+  const int lang = p.Lang;
+  std::vector<menuItem> items;
+  items.push_back({canSavePlace(p, in.currentQueue) ? kItemPlain : kItemGrayed, 700,
+                   std::string(tr({"Добавить текущие город и подчергу",
+                                   "Додати поточні місто і підчергу", "Save current city and group"},
+                                  lang)),
+                   {}});
+  if (p.Locations.empty()) {
+    items.push_back({kItemGrayed, 0,
+                     std::string(tr({"Нет сохранённых мест", "Немає збережених місць",
+                                     "No places saved"},
+                                    lang)),
+                     {}});
+  } else {
+    items.push_back(separator());
+    std::vector<menuItem> removals;
+    for (std::size_t i = 0; i < p.Locations.size(); ++i) {
+      const locationPreset& place = p.Locations[i];
+      const int index = static_cast<int>(i);
+      const bool current = place.City == p.City && place.Queue == in.currentQueue;
+      items.push_back({current ? kItemChecked : kItemPlain, 710 + index, placeLabel(place, lang), {}});
+      removals.push_back({kItemPlain, 730 + index, placeLabel(place, lang), {}});
+    }
+    items.push_back(separator());
+    items.push_back(
+        popup({"Удалить пресет…", "Видалити пресет…", "Remove preset…"}, lang, std::move(removals)));
+  }
+  return popup({"Места и пресеты", "Місця і пресети", "Saved locations"}, lang, std::move(items));
+}
+
+std::vector<menuItem> placesMenu(const menuInputs& in) {
+  const prefs& p = in.p;
+  const int lang = p.Lang;
+  struct range {
+    std::size_t first, end;
+    triple title;
+  };
+  static const range kRanges[] = {
+      {0, 15, {"Ладан и крупные города", "Ладан і великі міста", "Ladan and major cities"}},
+      {15, 28, {"Другие города", "Інші міста", "More cities"}},
+      {28, settlementTable.size(), {"Новые места", "Нові місця", "New places"}},
+  };
+  std::vector<menuItem> items = {
+      savedPlacesMenu(in),
+      item(3, {"Где проверить подчергу", "Де перевірити підчергу", "Where to check your group"},
+           lang),
+  };
+  for (const range& r : kRanges) {
+    std::vector<menuItem> rows;
+    for (std::size_t row = r.first; row < r.end; ++row) {
+      const settlement& each = settlementTable[row];
+      rows.push_back({each.key == p.City ? kItemChecked : kItemPlain,
+                      200 + static_cast<int>(row),
+                      std::string(name(each, lang)),
+                      {}});
+    }
+    items.push_back(popup(r.title, lang, std::move(rows)));
+  }
+  return items;
+}
+
+std::vector<menuItem> startupMenu(const menuInputs& in) {
+  const int lang = in.p.Lang;
+  return {
+      item(5,
+           {"Запускать эту копию при входе", "Запускати цю копію під час входу",
+            "Start this copy at sign-in"},
+           lang, in.startupRegistered),
+      item(7, {"Выключить автозапуск", "Вимкнути автозапуск", "Turn startup off"}, lang),
+      item(8,
+           {"Параметры автозагрузки Windows…", "Налаштування автозавантаження Windows…",
+            "Windows startup settings…"},
+           lang),
+  };
+}
+
 }  // namespace
 
-std::vector<menuItem> menuItems(int kind, const prefs& p) {
+std::vector<menuItem> menuItems(int kind, const menuInputs& in) {
   switch (kind) {
     case kMenuTray:
-      return trayMenu(p.Lang);
+      return trayMenu(in.p.Lang);
+    case kMenuPlaces:
+      return placesMenu(in);
     case kMenuRefresh:
-      return refreshMenu(p);
+      return refreshMenu(in.p);
     case kMenuLanguage:
-      return languageMenu(p);
+      return languageMenu(in.p);
+    case kMenuStartup:
+      return startupMenu(in);
     default:
       return {};
   }

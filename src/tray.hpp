@@ -50,9 +50,16 @@ enum popupKind : int {
   kMenuUpdate = 8,
 };
 
-// The items of popup menu `kind` in the language and with the checks of `p`.
+// What the menus show their checks and choices from.
+struct menuInputs {
+  const prefs& p;
+  std::string_view currentQueue;   // the current settlement's group
+  bool startupRegistered = false;  // this copy starts at sign-in
+};
+
+// The items of popup menu `kind` in the language of the preferences.
 // Kinds whose features are not here yet have no items.
-std::vector<menuItem> menuItems(int kind, const prefs& p);
+std::vector<menuItem> menuItems(int kind, const menuInputs& in);
 
 enum class menuAction {
   none,

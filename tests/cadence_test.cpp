@@ -215,5 +215,22 @@ TEST(Labels, FrequencyLabel) {
   EXPECT_TRUE(testing::saysInEachLanguage(shortMinutes, {" мин", " хв", " min"}));
 }
 
+TEST(Labels, ReminderSettingLabel) {
+  const struct {
+    std::vector<int> leads;
+    const char *ru, *uk, *en;
+  } cases[] = {
+      {{}, "Выключены", "Вимкнені", "Off"},
+      {{15}, "15 мин", "15 хв", "15 min"},
+      {{5, 15, 60}, "5 / 15 / 60 мин", "5 / 15 / 60 хв", "5 / 15 / 60 min"},
+      {{1, 5, 15, 60}, "4 интервалов", "4 інтервалів", "4 intervals"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(testing::saysInEachLanguage(
+        [&](int lang) { return reminderSettingLabel(c.leads, lang); }, {c.ru, c.uk, c.en}))
+        << c.leads.size();
+  }
+}
+
 }  // namespace
 }  // namespace kestro

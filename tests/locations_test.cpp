@@ -36,6 +36,37 @@ TEST(Locations, SelectLocation) {
   EXPECT_EQ(p.Queues, (std::map<std::string, std::string>{{"lviv", "6.2"}}));
 }
 
+TEST(Locations, SavingAndRemovingPlaces) {
+  prefs p;
+  p.City = "kyiv";
+  EXPECT_FALSE(savePlace(p, "")) << "a settlement without a group is no place";
+  EXPECT_FALSE(savePlace(p, "7.1"));
+  ASSERT_TRUE(savePlace(p, "1.1"));
+  EXPECT_FALSE(canSavePlace(p, "1.1")) << "already saved";
+  EXPECT_FALSE(savePlace(p, "1.1"));
+
+  // Eleven more fill the list; the thirteenth is refused.
+  for (const char* key : {"ladan", "lviv", "odesa", "sumy", "lutsk", "uman", "bucha", "kovel",
+                          "varva", "irpin", "rivne"}) {
+    p.City = key;
+    ASSERT_TRUE(savePlace(p, "2.2")) << key;
+  }
+  EXPECT_EQ(p.Locations.size(), kMaxLocations);
+  p.City = "kyiv";
+  EXPECT_FALSE(canSavePlace(p, "6.2"));
+
+  // Removing one keeps the order of the rest and makes room again.
+  EXPECT_FALSE(removePlace(p, kMaxLocations));
+  ASSERT_TRUE(removePlace(p, 1));
+  EXPECT_EQ(p.Locations.size(), kMaxLocations - 1);
+  EXPECT_EQ(p.Locations[0], (locationPreset{"kyiv", "1.1"}));
+  EXPECT_EQ(p.Locations[1], (locationPreset{"lviv", "2.2"}));
+  EXPECT_TRUE(canSavePlace(p, "6.2"));
+
+  EXPECT_EQ(placeLabel({"kyiv", "1.1"}, 0), "Киев (город)  ·  1.1");
+  EXPECT_EQ(placeLabel({"nowhere", "4.2"}, 2), "Ladan  ·  4.2");
+}
+
 TEST(Locations, PagesOfTheCurrentPlace) {
   const std::string base = "https://" + std::string(build::scheduleServiceHost) + "/";
   const std::string chernihiv = "https://" + std::string(build::chernihivOperatorHost);

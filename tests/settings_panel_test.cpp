@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kyiv_zone.hpp"
+#include "test_support.hpp"
+
 namespace kestro {
 namespace {
 
@@ -41,6 +44,59 @@ TEST(SettingsPanel, HitSettingsField) {
       {28, 189, -1}, {28, 190, 2},   {225, 360, 7},  {411, 404, 7},  {411, 405, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(hitSettingsField(c.x, c.y), c.want) << c.x << ", " << c.y;
+}
+
+TEST(SettingsPanel, ValuesOfEveryField) {
+  prefs p;
+  p.City = "lviv";
+  p.Theme = "ocean";
+  p.RefreshMinutes = 30;
+  p.AlertLeads = {5, 15, 60};
+  p.Locations = {{"lviv", "1.1"}, {"kyiv", "2.2"}};
+  const auto values = [&](int lang, std::string_view queue, startupShown startup) {
+    p.Lang = lang;
+    std::string joined;
+    for (const std::string& each : settingValues(p, queue, startup)) joined += each + "|";
+    return joined;
+  };
+  EXPECT_TRUE(kestro::testing::saysInEachLanguage(
+      [&](int lang) { return values(lang, "1.1", startupShown::registered); },
+      {"Львов  ·  ★ 2|1.1|Каждые 30 мин|5 / 15 / 60 мин|Океан|Русский|Эта копия привязана|"
+       "v3.1.0 · .kestroupdate|",
+       "Львів  ·  ★ 2|1.1|Кожні 30 хв|5 / 15 / 60 хв|Океан|Українська|Цю копію прив’язано|"
+       "v3.1.0 · .kestroupdate|",
+       "Lviv  ·  ★ 2|1.1|Every 30 min|5 / 15 / 60 min|Ocean|English|This copy registered|"
+       "v3.1.0 · .kestroupdate|"}));
+
+  // No saved place, no group, reminders off, an unknown theme key, and a
+  // registry that could not be read.
+  p.Locations.clear();
+  p.AlertLeads.clear();
+  p.Theme = "plum";
+  EXPECT_EQ(values(2, "", startupShown::unverified),
+            "Lviv|Not selected|Every 30 min|Off|Dark|English|Could not verify|"
+            "v3.1.0 · .kestroupdate|");
+  EXPECT_EQ(settingValues(p, "", startupShown::notRegistered)[6], "Not registered");
+  p.Lang = 1;
+  EXPECT_EQ(settingValues(p, "", startupShown::notRegistered)[1], "Не вибрано");
+}
+
+TEST(SettingsPanel, FooterTellsHowFreshTheScheduleIs) {
+  const instant saved = kyivZone().fromLocal(localTime{
+      std::chrono::local_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{7} +
+      std::chrono::minutes{5}});
+  using std::chrono::minutes;
+  EXPECT_TRUE(kestro::testing::saysInEachLanguage(
+      [&](int lang) { return settingsFooter(saved, false, saved + minutes(70), lang); },
+      {"Проверено: 09.03 · 07:05 · Киев", "Перевірено: 09.03 · 07:05 · Київ",
+       "Checked: 09.03 · 07:05 · Kyiv"}));
+  EXPECT_EQ(settingsFooter(saved, false, saved + minutes(71), 2),
+            "Cached schedule · 09.03 · 07:05");
+  EXPECT_EQ(settingsFooter(saved, true, saved, 0), "Сохранённый график · 09.03 · 07:05");
+  EXPECT_TRUE(kestro::testing::saysInEachLanguage(
+      [&](int lang) { return settingsFooter(kNoTime, false, saved, lang); },
+      {"Ritmo UA · график ещё не загружен", "Ritmo UA · графік ще не завантажено",
+       "Ritmo UA · schedule not loaded"}));
 }
 
 }  // namespace

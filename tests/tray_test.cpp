@@ -53,7 +53,7 @@ TEST(Menus, TrayMenuInEachLanguage) {
     prefs p;
     p.Lang = lang;
     std::string joined;
-    for (const menuItem& each : menuItems(kMenuTray, p)) {
+    for (const menuItem& each : menuItems(kMenuTray, {p, "3.1"})) {
       joined +=
           std::to_string(each.id) + (each.flags == kItemSeparator ? "-" : "=" + each.text) + ";";
     }
@@ -72,7 +72,7 @@ TEST(Menus, ChoiceMenusCheckTheValueInForce) {
   prefs p;
   p.Lang = 2;
   p.RefreshMinutes = 0;
-  const std::vector<menuItem> refresh = menuItems(kMenuRefresh, p);
+  const std::vector<menuItem> refresh = menuItems(kMenuRefresh, {p, "3.1"});
   ASSERT_EQ(refresh.size(), 6u);
   for (std::size_t i = 0; i < refresh.size(); ++i) {
     EXPECT_EQ(refresh[i].id, 500 + static_cast<int>(i));
@@ -81,10 +81,69 @@ TEST(Menus, ChoiceMenusCheckTheValueInForce) {
   EXPECT_EQ(refresh[5].text, frequencyLabel(0, 2));
 
   p.Lang = 1;
-  const std::vector<menuItem> languages = menuItems(kMenuLanguage, p);
+  const std::vector<menuItem> languages = menuItems(kMenuLanguage, {p, "3.1"});
   EXPECT_EQ(languages, (std::vector<menuItem>{{kItemPlain, 400, "Русский", {}},
                                               {kItemChecked, 401, "Українська", {}},
                                               {kItemPlain, 402, "English", {}}}));
+}
+
+TEST(Menus, PlacesMenuListsEverySettlementAndTheSavedPlaces) {
+  prefs p;
+  p.Lang = 2;
+  p.City = "lviv";
+  const std::vector<menuItem> empty = menuItems(kMenuPlaces, {p, "2.1"});
+  ASSERT_EQ(empty.size(), 5u);
+  EXPECT_EQ(empty[0], (menuItem{kItemPopup,
+                                0,
+                                "Saved locations",
+                                {{kItemPlain, 700, "Save current city and group", {}},
+                                 {kItemGrayed, 0, "No places saved", {}}}}));
+  EXPECT_EQ(empty[1], (menuItem{kItemPlain, 3, "Where to check your group", {}}));
+  // Three submenus in table order, the current settlement checked.
+  std::vector<int> ids;
+  for (std::size_t i = 2; i < 5; ++i) {
+    for (const menuItem& row : empty[i].submenu) {
+      ids.push_back(row.id);
+      EXPECT_EQ(row.flags, row.id == 208 ? kItemChecked : kItemPlain) << row.text;
+    }
+  }
+  ASSERT_EQ(ids.size(), settlementTable.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], 200 + static_cast<int>(i));
+  EXPECT_EQ(empty[2].text, "Ladan and major cities");
+  EXPECT_EQ(empty[2].submenu.size(), 15u);
+  EXPECT_EQ(empty[3].submenu.front().text, "Vinnytsia");
+  EXPECT_EQ(empty[4].submenu.back().text, "Mukachevo");
+
+  // Saved places: the current one checked, each also under "Remove preset…";
+  // the current place is saved already, so saving is greyed.
+  p.Locations = {{"kyiv", "1.1"}, {"lviv", "2.1"}};
+  const menuItem saved = menuItems(kMenuPlaces, {p, "2.1"})[0];
+  EXPECT_EQ(saved.submenu,
+            (std::vector<menuItem>{
+                {kItemGrayed, 700, "Save current city and group", {}},
+                {kItemSeparator, 0, "", {}},
+                {kItemPlain, 710, "Kyiv (city)  ·  1.1", {}},
+                {kItemChecked, 711, "Lviv  ·  2.1", {}},
+                {kItemSeparator, 0, "", {}},
+                {kItemPopup,
+                 0,
+                 "Remove preset…",
+                 {{kItemPlain, 730, "Kyiv (city)  ·  1.1", {}}, {kItemPlain, 731, "Lviv  ·  2.1", {}}}},
+            }));
+  // No group chosen: nothing to save.
+  EXPECT_EQ(menuItems(kMenuPlaces, {p, ""})[0].submenu[0].flags, kItemGrayed);
+}
+
+TEST(Menus, StartupMenuChecksARegisteredCopy) {
+  prefs p;
+  p.Lang = 1;
+  EXPECT_EQ(menuItems(kMenuStartup, {p, "", true}),
+            (std::vector<menuItem>{
+                {kItemChecked, 5, "Запускати цю копію під час входу", {}},
+                {kItemPlain, 7, "Вимкнути автозапуск", {}},
+                {kItemPlain, 8, "Налаштування автозавантаження Windows…", {}},
+            }));
+  EXPECT_EQ(menuItems(kMenuStartup, {p, "", false})[0].flags, kItemPlain);
 }
 
 TEST(Menus, CommandIdsAtTheEdgesOfTheirRanges) {

@@ -574,7 +574,8 @@ void menu(shell& s, int kind) {
   {
     menuHandle popup(CreatePopupMenu());
     if (popup) {
-      fillMenu(popup.get(), menuItems(kind, s.app.appPrefs));
+      const bool registered = kind == kMenuStartup && startupCurrent(false).registered;
+      fillMenu(popup.get(), menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered}));
       const POINT at = menuPosition(s, kind);
       SetForegroundWindow(s.mainWindow);
       chosen = static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
