@@ -11,6 +11,13 @@ namespace kestro {
 inline constexpr int kDesignWidth = 440;
 inline constexpr int kDesignHeight = 475;
 
+// A field in design units; it holds (px, py) when x ≤ px < x + w and y ≤ py < y + h.
+struct field {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool holds(int px, int py) const { return x <= px && px < x + w && y <= py && py < y + h; }
+  friend bool operator==(const field&, const field&) = default;
+};
+
 struct pixelSize {
   int width = 0;
   int height = 0;

@@ -21,12 +21,6 @@ struct hoverPaint {
 };
 hoverPaint hoverColors(const palette& p);
 
-// A field in design units; it holds (px, py) when x ≤ px < x + w and y ≤ py < y + h.
-struct field {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool holds(int px, int py) const { return x <= px && px < x + w && y <= py && py < y + h; }
-  friend bool operator==(const field&, const field&) = default;
-};
 
 // Main-panel field ids.
 enum mainFieldId : int {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -46,6 +47,8 @@ const palette& themePalette(std::string_view key, bool light);
 
 // The stored theme's name in language `lang` ("dark" for an unknown key).
 std::string_view themeSettingLabel(std::string_view key, int lang);
+// The theme picker's card i: two columns of six.
+field themeField(int i);
 // The theme picker's card under design point (x, y), or −1.
 int hitThemeField(int x, int y);
 

@@ -2,9 +2,15 @@
 
 #include "group_picker_windows.hpp"
 #include "hover.hpp"
+#include "hover_windows.hpp"
 #include "incidents_windows.hpp"
+#include "main_windows.hpp"
 #include "settings_panel.hpp"
+#include "startup_windows.hpp"
+#include "theme_panel_windows.hpp"
+#include "theme_style_windows.hpp"
 #include "themes.hpp"
+#include "tray.hpp"
 
 namespace kestro::win {
 
@@ -53,8 +59,17 @@ void clearHover(shell& s) {
   redrawSettings(s);
 }
 
-// The panel's rows arrive with the settings feature; until then it never opens.
-void showSettings(shell&) {}
+void showSettings(shell& s) {
+  s.settingsOpen = true;
+  s.groupPickerOpen = s.themePanelOpen = false;
+  s.settingsFocus = s.settingsHover = -1;
+  s.navHover = 0;
+  if (s.widgetVisible) {
+    redrawSettings(s);
+  } else {
+    show(s);
+  }
+}
 
 void closeSettings(shell& s) {
   s.settingsOpen = s.groupPickerOpen = s.themePanelOpen = false;
@@ -63,7 +78,68 @@ void closeSettings(shell& s) {
   redrawSettings(s);
 }
 
-void settingsActivate(shell&, int) {}
-void paintSettings(shell&, canvas&) {}
+void settingsActivate(shell& s, int i) {
+  switch (i) {
+    case 0:
+      menu(s, kMenuPlaces);
+      break;
+    case 1:
+      openGroupPicker(s);
+      break;
+    case 2:
+      menu(s, kMenuRefresh);
+      break;
+    case 3:
+      menu(s, kMenuReminders);
+      break;
+    case 4:
+      openThemePanel(s);
+      break;
+    case 5:
+      menu(s, kMenuLanguage);
+      break;
+    case 6:
+      menu(s, kMenuStartup);
+      break;
+    case 7:
+      menu(s, kMenuUpdate);
+      break;
+    default:
+      break;
+  }
+}
+
+void paintSettings(shell& s, canvas& c) {
+  const palette& p = s.theme.activePalette;
+  const int lang = s.app.lang();
+  paintPanelNav(c, p, s.navHover);
+  c.txt(tr(kSettingsTitle, lang), 68, 15, 295, 24, p.text, true);
+  c.txt(settingsSubtitle(lang), 69, 46, 300, 10, p.subtext, true);
+  for (int j = 0; j < 4; ++j) {
+    styledCard(c, 18, 80 + 85 * j, 404, 76, s.theme.activeStyle, p, s.theme.surfaceColor, true);
+    c.txt(tr(kSettingsCards[static_cast<std::size_t>(j)], lang), 29, 84 + 85 * j, 350, 11,
+          p.accent, true);
+  }
+
+  const startupState startup = startupCurrent(false);
+  const startupShown shown = startup.err          ? startupShown::unverified
+                             : startup.registered ? startupShown::registered
+                                                  : startupShown::notRegistered;
+  const auto values = settingValues(s.app.appPrefs, s.app.currentQueue, shown);
+  for (int i = 0; i < kSettingsFieldCount; ++i) {
+    const field f = settingsField(i);
+    const auto row = static_cast<std::size_t>(i);
+    // The last field stands apart: updates and rollback are not settings.
+    const buttonColors colors = panelButton(c, p, f, 11, i == 7 ? p.selectedFill : p.background,
+                                            s.settingsHover == i, s.settingsFocus == i);
+    c.txt(tr(kSettingsLabels[row], lang), f.x + 9, f.y + 4, 158, 13, colors.first, true);
+    c.txt(values[row], f.x + 9, f.y + 23, 158, 12, colors.second, false);
+    c.txt("›", f.x + 167, f.y + 11, 14, 16, colors.third, true, kCentre);
+  }
+
+  const scheduleState& schedule = s.app.schedule;
+  c.txt(settingsFooter(schedule.currentSnapshot.Saved, schedule.fetchFailed, clockNow(), lang), 19,
+        442, 402, 12, p.subtext, false);
+}
 
 }  // namespace kestro::win
