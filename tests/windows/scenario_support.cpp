@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build_config.hpp"
+#include "screenshot.hpp"
 #include "wide_windows.hpp"
 #include "win_handles.hpp"
 
@@ -61,6 +62,94 @@ void click(button which) {
 void clickAt(POINT screen, button which) {
   pointAt(screen);
   click(which);
+}
+
+RECT rectOf(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+RECT around(std::initializer_list<RECT> parts, int margin) {
+  RECT out = *parts.begin();
+  for (const RECT& r : parts) UnionRect(&out, &out, &r);
+  InflateRect(&out, margin, margin);
+  out.left = std::max(out.left, 0L);
+  out.top = std::max(out.top, 0L);
+  out.right = std::min(out.right, static_cast<LONG>(GetSystemMetrics(SM_CXSCREEN)));
+  out.bottom = std::min(out.bottom, static_cast<LONG>(GetSystemMetrics(SM_CYSCREEN)));
+  return out;
+}
+
+std::vector<HWND> openMenus() {
+  std::vector<HWND> menus;
+  for (HWND menu = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); menu;
+       menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) {
+    if (IsWindowVisible(menu)) menus.push_back(menu);
+  }
+  // Windows come top first, and each submenu opens above its parent.
+  std::reverse(menus.begin(), menus.end());
+  return menus;
+}
+
+std::optional<HWND> openMenu(std::chrono::milliseconds limit) {
+  std::vector<HWND> menus;
+  if (!eventually([&] { return !(menus = openMenus()).empty(); }, limit)) return std::nullopt;
+  return menus.front();
+}
+
+bool menuClosed() {
+  return eventually([] { return openMenus().empty(); });
+}
+
+namespace {
+
+// What the open menus show: their windows and pixels.
+struct menuLook {
+  std::vector<HWND> menus;
+  std::optional<image> pixels;
+  bool operator==(const menuLook&) const = default;
+};
+
+menuLook lookOfMenus() {
+  menuLook look{openMenus(), std::nullopt};
+  if (look.menus.empty()) return look;
+  RECT all = rectOf(look.menus.front());
+  for (HWND menu : look.menus) {
+    const RECT r = rectOf(menu);
+    UnionRect(&all, &all, &r);
+  }
+  look.pixels = captureScreen(all);
+  return look;
+}
+
+}  // namespace
+
+bool menuKey(WORD key) {
+  const menuLook before = lookOfMenus();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    sendKeys({key});
+    if (eventually([&] { return lookOfMenus() != before; }, std::chrono::milliseconds(1500))) {
+      // Let the menu finish drawing what the key did before the next key.
+      std::optional<menuLook> last;
+      eventually([&] {
+        menuLook now = lookOfMenus();
+        const bool steady = last && now == *last;
+        last = std::move(now);
+        return steady;
+      });
+      return true;
+    }
+  }
+  ADD_FAILURE() << "the menu did not take key " << key;
+  return false;
+}
+
+POINT menuItemPoint(HWND menu, int index, int count) {
+  const RECT r = rectOf(menu);
+  const LONG height = r.bottom - r.top;
+  return {(r.left + r.right) / 2,
+          r.top + static_cast<LONG>(height * (2 * index + 1) / (2 * count))};
 }
 
 POINT centre(const RECT& r) {

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kestro::testing {
 
@@ -45,6 +47,23 @@ void pointAt(POINT screen);
 void click(button which = button::left);
 void clickAt(POINT screen, button which);
 POINT centre(const RECT& r);
+
+RECT rectOf(HWND window);
+// The smallest rectangle holding every part, grown by `margin` and kept on the screen.
+RECT around(std::initializer_list<RECT> parts, int margin);
+
+// Popup menus ("#32768" windows) on show, the first opened first.
+std::vector<HWND> openMenus();
+// The first popup menu, once one is on show.
+std::optional<HWND> openMenu(std::chrono::milliseconds limit = std::chrono::seconds(5));
+// Waits until no popup menu is on show.
+bool menuClosed();
+// Presses a key in the open menus and waits until they show it (a new
+// highlight, a submenu, or the menus closing). Wine now and then drops a key
+// typed into a menu; a dropped key is pressed once more.
+bool menuKey(WORD key);
+// The middle of item `index` of a menu of `count` items of one height.
+POINT menuItemPoint(HWND menu, int index, int count);
 
 // One request to the loopback stand-in of the demo build's hosts.
 struct answer {

@@ -236,12 +236,6 @@ std::vector<trayIcon> trayIcons() {
   return out;
 }
 
-RECT rectOf(HWND window) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  return r;
-}
-
 // The one icon in the notification area, once it is there.
 std::optional<HWND> dockedIcon(std::chrono::milliseconds limit = 10s) {
   std::optional<HWND> icon;
@@ -348,17 +342,6 @@ std::optional<image> capture(const RECT& area) {
 
 void save(const image& shot, const std::string& name) {
   EXPECT_TRUE(kestro::testing::writePng(screenshotDir() / name, shot)) << name;
-}
-
-RECT around(std::initializer_list<RECT> parts, int margin) {
-  RECT out = *parts.begin();
-  for (const RECT& r : parts) UnionRect(&out, &out, &r);
-  InflateRect(&out, margin, margin);
-  out.left = std::max(out.left, 0L);
-  out.top = std::max(out.top, 0L);
-  out.right = std::min(out.right, static_cast<LONG>(GetSystemMetrics(SM_CXSCREEN)));
-  out.bottom = std::min(out.bottom, static_cast<LONG>(GetSystemMetrics(SM_CYSCREEN)));
-  return out;
 }
 
 // Icon resource `id` of the program as the tray draws it into a cell of
@@ -519,26 +502,6 @@ class trayTest : public ::testing::Test {
   }
 
   // The tray's popup menu, once it is open.
-  static std::optional<HWND> openMenu(std::chrono::milliseconds limit = 5s) {
-    HWND menu = nullptr;
-    if (!eventually(
-            [&] {
-              menu = FindWindowW(L"#32768", nullptr);
-              return menu && IsWindowVisible(menu);
-            },
-            limit)) {
-      return std::nullopt;
-    }
-    return menu;
-  }
-
-  static bool menuClosed() {
-    return eventually([] {
-      HWND menu = FindWindowW(L"#32768", nullptr);
-      return !menu || !IsWindowVisible(menu);
-    });
-  }
-
   const char* langName() const {
     static constexpr const char* kLangs[] = {"ru", "uk", "en"};
     return kLangs[lang_];

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,17 +39,17 @@ inline constexpr UINT kMsgShow = 0x8003;  // what a second start posts to the fi
 
 // The colours the checks read back, 0xRRGGBB as the theme table gives them.
 struct colours {
-  std::uint32_t background, card, selectedFill, outage, possible;
+  std::uint32_t background, card, selectedFill, outage, possible, accent, good;
 };
 struct themeColours {
   std::string_view key;
   colours c;
 };
 inline constexpr themeColours kThemes[] = {
-    {"dark", {0x111522, 0x1b2235, 0x2b344b, 0xffbe78, 0xf8dd79}},
-    {"light", {0xf3f5fd, 0xffffff, 0xe0e5fa, 0xb3500f, 0x816200}},
-    {"ocean", {0x061724, 0x103048, 0x153d58, 0xffb981, 0xffdb8b}},
-    {"sand", {0xf2e3d1, 0xfff5e8, 0xedd8bc, 0x994022, 0x755212}},
+    {"dark", {0x111522, 0x1b2235, 0x2b344b, 0xffbe78, 0xf8dd79, 0xb7bdff, 0x8be5c3}},
+    {"light", {0xf3f5fd, 0xffffff, 0xe0e5fa, 0xb3500f, 0x816200, 0x3442b7, 0x087562}},
+    {"ocean", {0x061724, 0x103048, 0x153d58, 0xffb981, 0xffdb8b, 0x7cd9ff, 0x79f2db}},
+    {"sand", {0xf2e3d1, 0xfff5e8, 0xedd8bc, 0x994022, 0x755212, 0x77401c, 0x245b45}},
 };
 
 inline colours coloursOf(std::string_view theme) {
@@ -163,6 +164,8 @@ struct placeSetup {
   std::string group = "3.1";  // "" leaves the settlement without a group
   int refreshMinutes = 15;
   std::optional<snapshot> cache;  // stored before the start
+  std::map<std::string, std::string> otherGroups;  // remembered for other settlements
+  std::vector<locationPreset> places;              // saved places
 };
 
 inline placeSetup place(std::string theme, int lang, std::string city, std::string group,
@@ -199,9 +202,10 @@ class widgetTest : public ::testing::Test {
     p.City = setup.city;
     p.Lang = setup.lang;
     p.Theme = setup.theme;
-    p.Queues.clear();
+    p.Queues = setup.otherGroups;
     if (!setup.group.empty()) p.Queues[setup.city] = setup.group;
     p.RefreshMinutes = setup.refreshMinutes;
+    p.Locations = setup.places;
     kestro::testing::writeFile(folder / std::string(kSettingsFile), encodePrefs(p));
     if (setup.cache) {
       kestro::testing::writeFile(cacheFile(), encodeSnapshot(*setup.cache));

@@ -1,0 +1,391 @@
+// Places, groups and settings seen from outside: the real KestroTray.exe
+// under Wine against the loopback stand-in, driven with real keys and clicks.
+// It changes the settlement from its menu, keeps and removes saved places,
+// walks the settings panel and the theme picker by keyboard, switches theme
+// and language, and registers the program to start at sign-in; it checks
+// the settings file, the stand-in's requests, the registry (through Wine's
+// own reg.exe) and the colours on the screen, and saves screenshots.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display.hpp"
+#include "scenario_support.hpp"
+#include "schedule.hpp"
+#include "screenshot.hpp"
+#include "settings.hpp"
+#include "test_support.hpp"
+#include "widget_fixture.hpp"
+#include "wide_windows.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace kestro;
+using namespace kestro::testing;
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// What Wine's own reg.exe prints for the program's sign-in entry.
+std::string regQuery() {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "no pipe";
+  const handle reader(readEnd), writer(writeEnd);
+  SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = writer.get();
+  std::wstring command = L"reg.exe query \"HKCU\\" + std::wstring(kRunKey) + L"\" /v KestroTray";
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &process)) {
+    return "reg.exe did not start";
+  }
+  const handle running(process.hProcess), thread(process.hThread);
+  writer.~handle();  // the pipe ends when reg.exe's copy of it closes
+  std::string out;
+  char buffer[512];
+  DWORD got = 0;
+  while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    out.append(buffer, got);
+  }
+  WaitForSingleObject(running.get(), 10000);
+  return out;
+}
+
+// The value's data in reg.exe's listing, or nullopt when it lists none.
+std::optional<std::string> registeredCommand() {
+  const std::string listing = regQuery();
+  const std::string type = "REG_SZ";
+  const auto at = listing.find(type);
+  if (at == std::string::npos) return std::nullopt;
+  std::string data = listing.substr(listing.find_first_not_of(' ', at + type.size()));
+  data.erase(data.find_last_not_of("\r\n ") + 1);
+  return data;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class settingsTest : public widgetTest {
+ protected:
+  static void SetUpTestSuite() { prepareScenarios("settings", KESTRO_SCREENSHOT_DIR); }
+
+  prefs stored() const {
+    return readPrefs(kestro::testing::readFile(settingsFolder() / std::string(kSettingsFile)), "");
+  }
+  template <class Predicate>
+  bool storedBecomes(Predicate holds) const {
+    return eventually([&] { return holds(stored()); });
+  }
+
+  void saveAs(const image& shot, const std::string& name) const {
+    EXPECT_TRUE(kestro::testing::writePng(screenshotDir() / (name + ".png"), shot)) << name;
+  }
+  // The widget with whatever menus and boxes are open beside it.
+  void saveScreen(const std::string& name, std::initializer_list<HWND> besides = {}) const {
+    RECT area = rectOf(window_);
+    for (HWND each : besides) {
+      const RECT r = rectOf(each);
+      UnionRect(&area, &area, &r);
+    }
+    for (HWND menu : openMenus()) {
+      const RECT r = rectOf(menu);
+      UnionRect(&area, &area, &r);
+    }
+    if (auto shot = captureScreen(around({area}, 4))) saveAs(*shot, name);
+  }
+  // The panel once it has stopped changing.
+  image steady() {
+    return settled([](const image&) { return true; }, 5s);
+  }
+
+  // Clicks a design point of the panel as a hand does and takes the pointer away.
+  void clickPanel(int x, int y) {
+    clickAt(onScreen(x, y), button::left);
+    parkPointer();
+  }
+  void openSettings() {
+    clickPanel(358, 37);  // the ⚙ button
+    ASSERT_TRUE(eventually([&] { return colourAt(28, 127) != colours_.background; }))
+        << "the settings panel did not open";
+  }
+
+  // The left edge of settings field i, where its focus ring is drawn.
+  std::uint32_t fieldEdge(int i) const {
+    return colourAt(28 + 197 * (i % 2), 105 + 85 * (i / 2) + 22);
+  }
+  // The left edge of theme card i.
+  std::uint32_t cardEdge(int i) const { return colourAt(18 + 208 * (i % 2), 90 + 55 * (i / 2) + 24); }
+
+  long long requests(std::string_view region, std::string_view group) const {
+    const answer a = standin(L"GET", "/_standin/requests?path=" + feedPath(region, group));
+    EXPECT_EQ(a.status, 200u) << a.body;
+    return a.status == 200 ? std::atoll(a.body.c_str()) : -1;
+  }
+
+  // A message box of the program, once it is on show.
+  static HWND messageBox() {
+    HWND box = nullptr;
+    eventually([&] {
+      box = FindWindowW(L"#32770", L"Кестро Tray");
+      return box && IsWindowVisible(box);
+    });
+    return box;
+  }
+  static void answer(HWND box, int button) {
+    const HWND control = GetDlgItem(box, button);
+    ASSERT_NE(control, nullptr) << "the box has no button " << button;
+    clickAt(centre(rectOf(control)), button::left);
+    EXPECT_TRUE(eventually([&] { return !IsWindow(box) || !IsWindowVisible(box); }))
+        << "the box stays";
+  }
+  // A box takes activation from the widget, which hides; the user opens it again.
+  void showAgain() {
+    PostMessageW(window_, kMsgShow, 0, 0);
+    ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }));
+  }
+};
+
+// A whole day of possible outage, so the cached schedule shows on the timeline.
+snapshot allDayPossible(std::string_view region, std::string_view group, instant saved) {
+  const instant today = day(clockNow());
+  return {std::string(region), std::string(group), saved, {{today, day(today + 36h), true}}};
+}
+
+// --- Settlements from the menu ----------------------------------------------------------
+
+using Places = settingsTest;
+
+TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
+  placeSetup setup = place("dark", 0, "kyiv", "3.1");
+  setup.otherGroups = {{"lviv", "4.2"}, {"sumy", "1.1"}};
+  // Lviv's schedule is cached; its download is slow enough to watch the
+  // cached one on show meanwhile.
+  const std::string lvivRegion(city("lviv").region);
+  std::filesystem::create_directories(settingsFolder());
+  kestro::testing::writeFile(settingsFolder() / cacheName(lvivRegion, "4.2"),
+                             encodeSnapshot(allDayPossible(lvivRegion, "4.2", clockNow() - 3h)));
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  const long long lvivBefore = requests(lvivRegion, "4.2");
+
+  {
+    feedFault slow(feedPath(lvivRegion, "4.2"), R"("status":500,"delayMs":4000)");
+    clickPanel(150, 52);  // the settlement's name
+    ASSERT_TRUE(openMenu()) << "the settlement's name opens no menu";
+    // Saved places, where to check, the major cities: Lviv is their ninth.
+    for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
+    saveScreen("places-menu-keyboard-ru");
+    sendKeys({VK_RETURN});
+    EXPECT_TRUE(menuClosed());
+
+    EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.City == "lviv"; }))
+        << "the settings file does not name Lviv";
+    // The cached possible outage shows at once, while the download is still running.
+    const int x = 18 + (kyivZone().toLocal(clockNow()).time_since_epoch() % 24h < 12h ? 300 : 100);
+    EXPECT_TRUE(eventually([&] { return colourAt(x, 270) == colours_.possible; }))
+        << "Lviv's cached schedule is not on show";
+    EXPECT_TRUE(eventually([&] { return requests(lvivRegion, "4.2") == lvivBefore + 1; }, 3s))
+        << "no download of Lviv's schedule began";
+    EXPECT_EQ(colourAt(x, 270), colours_.possible) << "the cache went before the download ended";
+    saveAs(steady(), "lviv-cached-while-downloading-ru");
+  }
+
+  // By mouse: "More cities", then Sumy, the second of its thirteen.
+  clickPanel(150, 52);
+  const auto menu = openMenu();
+  ASSERT_TRUE(menu);
+  pointAt(menuItemPoint(*menu, 3, 5));
+  ASSERT_TRUE(eventually([] { return openMenus().size() == 2; })) << "no submenu opened";
+  const HWND more = openMenus().back();
+  saveScreen("places-menu-mouse-ru");
+  clickAt(menuItemPoint(more, 1, 13), button::left);
+  EXPECT_TRUE(menuClosed());
+  EXPECT_TRUE(storedBecomes([](const prefs& p) {
+    return p.City == "sumy" && p.Queues.at("sumy") == "1.1" && p.Queues.at("lviv") == "4.2";
+  })) << "Sumy is not current with its own group";
+  EXPECT_TRUE(IsWindowVisible(window_)) << "choosing a settlement hid the widget";
+}
+
+// --- Twelve saved places, and a removal --------------------------------------------------
+
+TEST_F(Places, TwelveSavedPlacesAndARemovalAfterConfirmation) {
+  placeSetup setup = place("dark", 0, "kyiv", "3.1");
+  for (const char* key : {"ladan", "lviv", "odesa", "sumy", "lutsk", "uman", "bucha", "kovel",
+                          "varva", "irpin", "rivne"}) {
+    setup.places.push_back({key, "2.2"});
+  }
+  ASSERT_NO_FATAL_FAILURE(start(setup));
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+
+  // Field 0 by keyboard; its menu opens under it. Saved places, then "Save
+  // current city and group".
+  sendKeys({VK_TAB});
+  ASSERT_TRUE(eventually([&] { return fieldEdge(0) == colours_.accent; }));
+  sendKeys({VK_RETURN});
+  const auto menu = openMenu();
+  ASSERT_TRUE(menu) << "the places field opens no menu";
+  const POINT corner = onScreen(28, 150);
+  const RECT at = rectOf(*menu);
+  EXPECT_LE(std::abs(at.left - corner.x), 3) << "the menu is not under the focused field";
+  EXPECT_LE(std::abs(at.top - corner.y), 3) << "the menu is not under the focused field";
+  for (WORD key : {VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+  sendKeys({VK_RETURN});
+  EXPECT_TRUE(menuClosed());
+  ASSERT_TRUE(storedBecomes([](const prefs& p) { return p.Locations.size() == 12; }));
+  EXPECT_EQ(stored().Locations.back(), (locationPreset{"kyiv", "3.1"}));
+
+  // Twelve saved: saving is greyed out. Then "Remove preset…", the last
+  // item, and the second place in it.
+  sendKeys({VK_RETURN});
+  ASSERT_TRUE(openMenu());
+  for (WORD key : {VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+  saveScreen("places-twelve-saved-ru");
+  const auto removeSecond = [&] {
+    for (WORD key : {VK_UP, VK_RIGHT, VK_DOWN}) ASSERT_TRUE(menuKey(key));
+    sendKeys({VK_RETURN});
+  };
+  ASSERT_NO_FATAL_FAILURE(removeSecond());
+  HWND box = messageBox();
+  ASSERT_NE(box, nullptr) << "no confirmation before removing";
+  saveScreen("places-remove-confirmation-ru", {box});
+  ASSERT_NO_FATAL_FAILURE(answer(box, IDNO));
+  EXPECT_EQ(stored().Locations.size(), 12u) << "declining removed the place";
+
+  ASSERT_NO_FATAL_FAILURE(showAgain());
+  sendKeys({VK_RETURN});
+  ASSERT_TRUE(openMenu());
+  for (WORD key : {VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+  ASSERT_NO_FATAL_FAILURE(removeSecond());
+  box = messageBox();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NO_FATAL_FAILURE(answer(box, IDYES));
+  ASSERT_TRUE(storedBecomes([](const prefs& p) { return p.Locations.size() == 11; }));
+  const std::vector<locationPreset> left = stored().Locations;
+  EXPECT_EQ(left[0], (locationPreset{"ladan", "2.2"}));
+  EXPECT_EQ(left[1], (locationPreset{"odesa", "2.2"})) << "Lviv, the second, should have gone";
+  EXPECT_EQ(left.back(), (locationPreset{"kyiv", "3.1"}));
+}
+
+// --- Every field and theme card by keyboard; theme and language ---------------------------
+
+using Settings = settingsTest;
+
+TEST_F(Settings, EveryFieldAndThemeCardByKeyboardThenLightAndEnglish) {
+  ASSERT_NO_FATAL_FAILURE(start(place("dark", 0, "kyiv", "3.1")));
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  saveAs(steady(), "settings-dark-ru");
+
+  for (int i = 0; i < 8; ++i) {
+    sendKeys({VK_TAB});
+    EXPECT_TRUE(eventually([&] { return fieldEdge(i) == colours_.accent; }))
+        << "Tab does not focus field " << i;
+    if (i > 0) EXPECT_NE(fieldEdge(i - 1), colours_.accent) << "field " << i - 1 << " kept its ring";
+  }
+  // From the last field: Up, then Left, is the theme field.
+  sendKeys({VK_UP});
+  ASSERT_TRUE(eventually([&] { return fieldEdge(5) == colours_.accent; }));
+  sendKeys({VK_LEFT});
+  ASSERT_TRUE(eventually([&] { return fieldEdge(4) == colours_.accent; }));
+  sendKeys({VK_RETURN});
+  // The picker opens on the theme in force, ringed in the "good" colour.
+  ASSERT_TRUE(eventually([&] { return cardEdge(0) == colours_.good; }))
+      << "the theme picker did not open on the dark card";
+  saveAs(steady(), "themes-dark-ru");
+  for (int i = 1; i <= 12; ++i) {
+    sendKeys({VK_TAB});
+    const int card = i % 12;
+    EXPECT_TRUE(eventually([&] {
+      return cardEdge(card) == (card == 0 ? colours_.good : colours_.accent);
+    })) << "Tab does not focus card " << card;
+  }
+
+  // "light", to the right of "dark", chosen with Enter: applied and saved at once.
+  sendKeys({VK_RIGHT});
+  sendKeys({VK_RETURN});
+  const colours light = coloursOf("light");
+  EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.Theme == "light"; }));
+  EXPECT_TRUE(eventually([&] { return cardEdge(1) == light.good; }))
+      << "the picker does not show the light theme chosen";
+  EXPECT_EQ(colourAt(220, 80), light.background) << "the picker is not drawn in the new theme";
+  saveAs(steady(), "themes-light-ru");
+
+  // Back to the settings, on to the language field and its menu: English.
+  colours_ = light;
+  sendKeys({VK_ESCAPE});
+  ASSERT_TRUE(eventually([&] { return fieldEdge(4) == colours_.accent; }));
+  sendKeys({VK_RIGHT});
+  ASSERT_TRUE(eventually([&] { return fieldEdge(5) == colours_.accent; }));
+  sendKeys({VK_RETURN});
+  const auto menu = openMenu();
+  ASSERT_TRUE(menu) << "the language field opens no menu";
+  const POINT corner = onScreen(28 + 197, 150 + 85 * 2);
+  EXPECT_LE(std::abs(rectOf(*menu).left - corner.x), 3) << "the menu is not under the field";
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
+  saveScreen("language-menu-light-ru");
+  sendKeys({VK_RETURN});
+  EXPECT_TRUE(menuClosed());
+  EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.Lang == 2 && p.Theme == "light"; }));
+  saveAs(steady(), "settings-light-en");
+
+  sendKeys({VK_LEFT});
+  ASSERT_TRUE(eventually([&] { return fieldEdge(4) == colours_.accent; }));
+  sendKeys({VK_RETURN});
+  ASSERT_TRUE(eventually([&] { return cardEdge(1) == colours_.good; }));
+  saveAs(steady(), "themes-light-en");
+  sendKeys({VK_ESCAPE});
+  sendKeys({VK_ESCAPE});
+  EXPECT_TRUE(eventually([&] { return colourAt(28, 127) == colours_.background; }))
+      << "Esc does not lead back to the main panel";
+}
+
+// --- Start at sign-in from the panel -------------------------------------------------------
+
+TEST_F(Settings, StartAtSignInFromThePanel) {
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"KestroTray");
+  ASSERT_NO_FATAL_FAILURE(start(place("dark", 2, "kyiv", "3.1")));
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  saveAs(steady(), "settings-dark-en");
+
+  clickPanel(100, 380);  // the startup field: its menu opens under it
+  ASSERT_TRUE(openMenu()) << "the startup field opens no menu";
+  ASSERT_TRUE(menuKey(VK_DOWN));
+  saveScreen("startup-menu-dark-en");
+  sendKeys({VK_RETURN});
+  const HWND box = messageBox();
+  ASSERT_NE(box, nullptr) << "registering says nothing";
+  saveScreen("startup-registered-box-en", {box});
+  ASSERT_NO_FATAL_FAILURE(answer(box, IDOK));
+
+  const std::string program = windowsPath(KESTRO_TRAY_EXE).string();
+  const auto command = registeredCommand();
+  ASSERT_TRUE(command) << "reg.exe lists no entry:\n" << regQuery();
+  EXPECT_EQ(lowered(*command), lowered("\"" + program + "\" --startup"));
+
+  ASSERT_NO_FATAL_FAILURE(showAgain());
+  saveAs(steady(), "settings-startup-registered-en");
+  clickPanel(100, 380);
+  ASSERT_TRUE(openMenu());
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
+  sendKeys({VK_RETURN});
+  EXPECT_TRUE(menuClosed());
+  EXPECT_TRUE(eventually([] { return !registeredCommand(); })) << "the entry stays:\n"
+                                                              << regQuery();
+  EXPECT_EQ(FindWindowW(L"#32770", L"Кестро Tray"), nullptr) << "turning off shows a box";
+}
+
+}  // namespace
