@@ -1,17 +1,17 @@
 #pragma once
 // The group picker that covers the panel.
 
+#include "group_picker.hpp"
 #include "shell_windows.hpp"
 
 namespace kestro::win {
 
+// Opens with the current group focused (none when no group is chosen).
 void openGroupPicker(shell& s);
 void closeGroupPicker(shell& s);
-// Chooses group field i; −1 does nothing.
+// Carries out field i: a group is chosen and the picker closes; the link
+// opens its page and the picker stays. Any other index does nothing.
 void activateGroup(shell& s, int i);
-int moveGroup(int focus, int key);
-// The group field under design point p, or −1.
-int hitGroupField(pixelPoint p);
 void paintGroupPicker(shell& s, canvas& c);
 
 }  // namespace kestro::win

@@ -334,7 +334,7 @@ void onClick(shell& s, pixelPoint p) {
     } else if (kNavClose.holds(p.x, p.y)) {
       hide(s);
     } else {
-      activateGroup(s, hitGroupField(p));
+      activateGroup(s, hitGroupField(p.x, p.y));
     }
   } else if (s.settingsOpen && s.themePanelOpen) {
     if (kSettingsBack.holds(p.x, p.y)) {

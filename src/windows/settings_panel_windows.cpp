@@ -40,7 +40,7 @@ void updateHover(shell& s, pixelPoint p) {
     hover = cell;
   };
   if (s.groupPickerOpen) {
-    track(s.groupHover, hitGroupField(p));
+    track(s.groupHover, hitGroupField(p.x, p.y));
   } else if (s.themePanelOpen) {
     track(s.themeHover, hitThemeField(p.x, p.y));
   } else {
