@@ -145,6 +145,10 @@ bool menuKey(WORD key) {
   return false;
 }
 
+bool menuKeys(std::initializer_list<WORD> keys) {
+  return std::all_of(keys.begin(), keys.end(), menuKey);
+}
+
 POINT menuItemPoint(HWND menu, int index, int count) {
   const RECT r = rectOf(menu);
   const LONG height = r.bottom - r.top;

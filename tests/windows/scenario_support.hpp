@@ -62,6 +62,8 @@ bool menuClosed();
 // highlight, a submenu, or the menus closing). Wine now and then drops a key
 // typed into a menu; a dropped key is pressed once more.
 bool menuKey(WORD key);
+// menuKey for each key in turn; false at the first the menus did not take.
+bool menuKeys(std::initializer_list<WORD> keys);
 // The middle of item `index` of a menu of `count` items of one height.
 POINT menuItemPoint(HWND menu, int index, int count);
 

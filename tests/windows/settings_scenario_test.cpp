@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "display.hpp"
+#include "kyiv_zone.hpp"
 #include "scenario_support.hpp"
 #include "schedule.hpp"
 #include "screenshot.hpp"
 #include "settings.hpp"
 #include "test_support.hpp"
-#include "widget_fixture.hpp"
 #include "wide_windows.hpp"
+#include "widget_fixture.hpp"
 
 namespace {
 
@@ -40,7 +41,8 @@ std::string regQuery() {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "no pipe";
-  const handle reader(readEnd), writer(writeEnd);
+  const ownedHandle reader(readEnd);
+  ownedHandle writer(writeEnd);
   SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -52,8 +54,8 @@ std::string regQuery() {
                       nullptr, &startup, &process)) {
     return "reg.exe did not start";
   }
-  const handle running(process.hProcess), thread(process.hThread);
-  writer.~handle();  // the pipe ends when reg.exe's copy of it closes
+  const ownedHandle running(process.hProcess), thread(process.hThread);
+  writer.reset();  // the pipe ends when reg.exe's copy of it closes
   std::string out;
   char buffer[512];
   DWORD got = 0;
@@ -120,19 +122,23 @@ class settingsTest : public widgetTest {
   }
   void openSettings() {
     clickPanel(358, 37);  // the ⚙ button
-    ASSERT_TRUE(eventually([&] { return colourAt(28, 127) != colours_.background; }))
-        << "the settings panel did not open";
+    ASSERT_TRUE(eventually([&] { return settingsOnShow(); })) << "the settings panel did not open";
   }
 
+  // The last settings field has a fill of its own.
+  bool settingsOnShow() const { return colourAt(230, 385) == colours_.selectedFill; }
   // The left edge of settings field i, where its focus ring is drawn.
   std::uint32_t fieldEdge(int i) const {
     return colourAt(28 + 197 * (i % 2), 105 + 85 * (i / 2) + 22);
   }
   // The left edge of theme card i.
-  std::uint32_t cardEdge(int i) const { return colourAt(18 + 208 * (i % 2), 90 + 55 * (i / 2) + 24); }
+  std::uint32_t cardEdge(int i) const {
+    return colourAt(18 + 208 * (i % 2), 90 + 55 * (i / 2) + 24);
+  }
 
   long long requests(std::string_view region, std::string_view group) const {
-    const answer a = standin(L"GET", "/_standin/requests?path=" + feedPath(region, group));
+    const kestro::testing::answer a =
+        standin(L"GET", "/_standin/requests?path=" + feedPath(region, group));
     EXPECT_EQ(a.status, 200u) << a.body;
     return a.status == 200 ? std::atoll(a.body.c_str()) : -1;
   }
@@ -187,7 +193,7 @@ TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
     clickPanel(150, 52);  // the settlement's name
     ASSERT_TRUE(openMenu()) << "the settlement's name opens no menu";
     // Saved places, where to check, the major cities: Lviv is their ninth.
-    for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+    ASSERT_TRUE(menuKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}));
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
     saveScreen("places-menu-keyboard-ru");
     sendKeys({VK_RETURN});
@@ -243,7 +249,7 @@ TEST_F(Places, TwelveSavedPlacesAndARemovalAfterConfirmation) {
   const RECT at = rectOf(*menu);
   EXPECT_LE(std::abs(at.left - corner.x), 3) << "the menu is not under the focused field";
   EXPECT_LE(std::abs(at.top - corner.y), 3) << "the menu is not under the focused field";
-  for (WORD key : {VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+  ASSERT_TRUE(menuKeys({VK_DOWN, VK_RIGHT}));
   sendKeys({VK_RETURN});
   EXPECT_TRUE(menuClosed());
   ASSERT_TRUE(storedBecomes([](const prefs& p) { return p.Locations.size() == 12; }));
@@ -253,10 +259,10 @@ TEST_F(Places, TwelveSavedPlacesAndARemovalAfterConfirmation) {
   // item, and the second place in it.
   sendKeys({VK_RETURN});
   ASSERT_TRUE(openMenu());
-  for (WORD key : {VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+  ASSERT_TRUE(menuKeys({VK_DOWN, VK_RIGHT}));
   saveScreen("places-twelve-saved-ru");
   const auto removeSecond = [&] {
-    for (WORD key : {VK_UP, VK_RIGHT, VK_DOWN}) ASSERT_TRUE(menuKey(key));
+    ASSERT_TRUE(menuKeys({VK_UP, VK_RIGHT, VK_DOWN}));
     sendKeys({VK_RETURN});
   };
   ASSERT_NO_FATAL_FAILURE(removeSecond());
@@ -269,7 +275,7 @@ TEST_F(Places, TwelveSavedPlacesAndARemovalAfterConfirmation) {
   ASSERT_NO_FATAL_FAILURE(showAgain());
   sendKeys({VK_RETURN});
   ASSERT_TRUE(openMenu());
-  for (WORD key : {VK_DOWN, VK_RIGHT}) ASSERT_TRUE(menuKey(key));
+  ASSERT_TRUE(menuKeys({VK_DOWN, VK_RIGHT}));
   ASSERT_NO_FATAL_FAILURE(removeSecond());
   box = messageBox();
   ASSERT_NE(box, nullptr);
@@ -294,7 +300,9 @@ TEST_F(Settings, EveryFieldAndThemeCardByKeyboardThenLightAndEnglish) {
     sendKeys({VK_TAB});
     EXPECT_TRUE(eventually([&] { return fieldEdge(i) == colours_.accent; }))
         << "Tab does not focus field " << i;
-    if (i > 0) EXPECT_NE(fieldEdge(i - 1), colours_.accent) << "field " << i - 1 << " kept its ring";
+    if (i > 0) {
+      EXPECT_NE(fieldEdge(i - 1), colours_.accent) << "field " << i - 1 << " kept its ring";
+    }
   }
   // From the last field: Up, then Left, is the theme field.
   sendKeys({VK_UP});
@@ -311,7 +319,8 @@ TEST_F(Settings, EveryFieldAndThemeCardByKeyboardThenLightAndEnglish) {
     const int card = i % 12;
     EXPECT_TRUE(eventually([&] {
       return cardEdge(card) == (card == 0 ? colours_.good : colours_.accent);
-    })) << "Tab does not focus card " << card;
+    })) << "Tab does not focus card "
+        << card;
   }
 
   // "light", to the right of "dark", chosen with Enter: applied and saved at once.
@@ -349,7 +358,7 @@ TEST_F(Settings, EveryFieldAndThemeCardByKeyboardThenLightAndEnglish) {
   saveAs(steady(), "themes-light-en");
   sendKeys({VK_ESCAPE});
   sendKeys({VK_ESCAPE});
-  EXPECT_TRUE(eventually([&] { return colourAt(28, 127) == colours_.background; }))
+  EXPECT_TRUE(eventually([&] { return !settingsOnShow(); }))
       << "Esc does not lead back to the main panel";
 }
 
@@ -384,7 +393,7 @@ TEST_F(Settings, StartAtSignInFromThePanel) {
   sendKeys({VK_RETURN});
   EXPECT_TRUE(menuClosed());
   EXPECT_TRUE(eventually([] { return !registeredCommand(); })) << "the entry stays:\n"
-                                                              << regQuery();
+                                                               << regQuery();
   EXPECT_EQ(FindWindowW(L"#32770", L"Кестро Tray"), nullptr) << "turning off shows a box";
 }
 

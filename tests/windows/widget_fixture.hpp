@@ -163,7 +163,7 @@ struct placeSetup {
   std::string city = "kyiv";
   std::string group = "3.1";  // "" leaves the settlement without a group
   int refreshMinutes = 15;
-  std::optional<snapshot> cache;  // stored before the start
+  std::optional<snapshot> cache;                   // stored before the start
   std::map<std::string, std::string> otherGroups;  // remembered for other settlements
   std::vector<locationPreset> places;              // saved places
 };
