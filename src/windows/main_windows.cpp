@@ -577,6 +577,11 @@ void menu(shell& s, int kind) {
       const bool registered = kind == kMenuStartup && startupCurrent(false).registered;
       fillMenu(popup.get(), menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered}));
       const POINT at = menuPosition(s, kind);
+      // Enter or Space opening a menu leaves its character in the queue,
+      // which the menu would take as choosing its first item.
+      MSG typed{};
+      while (PeekMessageW(&typed, s.mainWindow, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+      }
       SetForegroundWindow(s.mainWindow);
       chosen = static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
                                                at.y, 0, s.mainWindow, nullptr));
