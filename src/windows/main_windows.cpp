@@ -277,6 +277,21 @@ bool onKey(shell& s, WPARAM key) {
   }
 }
 
+// The hover highlight for where the pointer is now. A click may have changed
+// what lies under it; and a menu or box that held the mouse meanwhile let it
+// leave the widget without the leave message.
+void hoverAtPointer(shell& s) {
+  POINT cursor{};
+  if (!GetCursorPos(&cursor)) return;
+  if (WindowFromPoint(cursor) != s.mainWindow || !ScreenToClient(s.mainWindow, &cursor)) {
+    s.mouseTracking = false;
+    clearHover(s);
+    return;
+  }
+  updateHover(s, {cursorLogical(cursor.x, s.geo.client.width, kDesignWidth),
+                  cursorLogical(cursor.y, s.geo.client.height, kDesignHeight)});
+}
+
 void onMainClick(shell& s, pixelPoint p) {
   switch (const int hit = hitMainHover(p.x, p.y, s.selectedTab, noticeCount(s))) {
     case kFieldNone:
@@ -323,7 +338,7 @@ void onMainClick(shell& s, pixelPoint p) {
       if (s.selectedTab == 2) clickIncident(s, p);
       break;
   }
-  updateHover(s, p);
+  hoverAtPointer(s);
 }
 
 void onClick(shell& s, pixelPoint p) {
@@ -591,6 +606,7 @@ void menu(shell& s, int kind) {
     }
   }
   s.modalOpen = false;
+  hoverAtPointer(s);
   performMenu(s, chosen);
 }
 
