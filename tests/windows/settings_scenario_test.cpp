@@ -227,6 +227,48 @@ TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
   EXPECT_TRUE(IsWindowVisible(window_)) << "choosing a settlement hid the widget";
 }
 
+// --- The group picker -------------------------------------------------------------------
+
+TEST_F(Places, GroupPickerByMouseAndByKeys) {
+  ASSERT_NO_FATAL_FAILURE(start(place("dark", 0, "kyiv", "3.1")));
+  const std::string region(city("kyiv").region);
+  kestro::testing::writeFile(settingsFolder() / cacheName(region, "1.2"),
+                             encodeSnapshot(allDayPossible(region, "1.2", clockNow() - 3h)));
+  // The left edge of group field i, ringed in "good" for the current group.
+  const auto groupEdge = [&](int i) {
+    return colourAt(18 + 208 * (i % 2), 143 + 45 * (i / 2) + 19);
+  };
+
+  sendKeys({VK_F2});
+  ASSERT_TRUE(eventually([&] { return groupEdge(4) == colours_.good; }))
+      << "F2 does not open the picker on group 3.1";
+  saveAs(steady(), "group-picker-dark-ru");
+
+  {
+    feedFault slow(feedPath(region, "1.2"), R"("status":500,"delayMs":4000)");
+    const long long before = requests(region, "1.2");
+    clickPanel(320, 162);  // 1.2
+    EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.Queues.at("kyiv") == "1.2"; }));
+    EXPECT_TRUE(eventually([&] { return colourAt(220, 270) == colours_.possible; }))
+        << "the picker did not close onto group 1.2's cached schedule";
+    EXPECT_TRUE(eventually([&] { return requests(region, "1.2") == before + 1; }, 3s))
+        << "no download of group 1.2 began";
+  }
+
+  // By keys from the settings panel's group field: 1.2, down twice, is 3.2.
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  clickPanel(320, 127);
+  ASSERT_TRUE(eventually([&] { return groupEdge(1) == colours_.good; }))
+      << "the group field does not open the picker on group 1.2";
+  sendKeys({VK_DOWN});
+  sendKeys({VK_DOWN});
+  ASSERT_TRUE(eventually([&] { return groupEdge(5) == colours_.accent; }));
+  sendKeys({VK_RETURN});
+  EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.Queues.at("kyiv") == "3.2"; }));
+  EXPECT_TRUE(eventually([&] { return settingsOnShow(); }))
+      << "choosing a group does not lead back to the settings panel";
+}
+
 // --- Twelve saved places, and a removal --------------------------------------------------
 
 TEST_F(Places, TwelveSavedPlacesAndARemovalAfterConfirmation) {
