@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "build_config.hpp"
@@ -154,6 +155,55 @@ POINT menuItemPoint(HWND menu, int index, int count) {
   const LONG height = r.bottom - r.top;
   return {(r.left + r.right) / 2,
           r.top + static_cast<LONG>(height * (2 * index + 1) / (2 * count))};
+}
+
+std::optional<std::string> signInEntry() {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    ADD_FAILURE() << "CreatePipe failed: " << GetLastError();
+    return std::nullopt;
+  }
+  const ownedHandle reading(readEnd);
+  ownedHandle writing(writeEnd);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = writeEnd;
+  std::wstring command =
+      L"reg.exe query \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\" /v KestroTray";
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &process)) {
+    ADD_FAILURE() << "reg.exe did not start: " << GetLastError();
+    return std::nullopt;
+  }
+  const ownedHandle child(process.hProcess), thread(process.hThread);
+  writing.reset();  // reg.exe holds the only write end: reading ends when it does
+  std::string output;
+  char piece[512];
+  DWORD read = 0;
+  while (ReadFile(reading.get(), piece, sizeof piece, &read, nullptr) && read > 0) {
+    output.append(piece, read);
+  }
+  WaitForSingleObject(child.get(), 10000);
+  DWORD status = 1;
+  GetExitCodeProcess(child.get(), &status);
+  if (status != 0) return std::nullopt;
+
+  // "    KestroTray    REG_SZ    <data>"
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto name = line.find("KestroTray");
+    const auto type = line.find("REG_SZ", name == std::string::npos ? 0 : name);
+    if (name == std::string::npos || type == std::string::npos) continue;
+    const auto data = line.find_first_not_of(' ', type + 6);
+    return data == std::string::npos ? "" : line.substr(data);
+  }
+  ADD_FAILURE() << "reg.exe printed no value line:\n" << output;
+  return std::nullopt;
 }
 
 POINT centre(const RECT& r) {

@@ -67,6 +67,10 @@ bool menuKeys(std::initializer_list<WORD> keys);
 // The middle of item `index` of a menu of `count` items of one height.
 POINT menuItemPoint(HWND menu, int index, int count);
 
+// The program's sign-in entry as Wine's own reg.exe prints it, apart from
+// the program's code; nullopt when there is none.
+std::optional<std::string> signInEntry();
+
 // One request to the loopback stand-in of the demo build's hosts.
 struct answer {
   DWORD status = 0;  // 0 when the request failed

@@ -36,47 +36,6 @@ using namespace kestro::testing;
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// What Wine's own reg.exe prints for the program's sign-in entry.
-std::string regQuery() {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "no pipe";
-  const ownedHandle reader(readEnd);
-  ownedHandle writer(writeEnd);
-  SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = writer.get();
-  std::wstring command = L"reg.exe query \"HKCU\\" + std::wstring(kRunKey) + L"\" /v KestroTray";
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &startup, &process)) {
-    return "reg.exe did not start";
-  }
-  const ownedHandle running(process.hProcess), thread(process.hThread);
-  writer.reset();  // the pipe ends when reg.exe's copy of it closes
-  std::string out;
-  char buffer[512];
-  DWORD got = 0;
-  while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    out.append(buffer, got);
-  }
-  WaitForSingleObject(running.get(), 10000);
-  return out;
-}
-
-// The value's data in reg.exe's listing, or nullopt when it lists none.
-std::optional<std::string> registeredCommand() {
-  const std::string listing = regQuery();
-  const std::string type = "REG_SZ";
-  const auto at = listing.find(type);
-  if (at == std::string::npos) return std::nullopt;
-  std::string data = listing.substr(listing.find_first_not_of(' ', at + type.size()));
-  data.erase(data.find_last_not_of("\r\n ") + 1);
-  return data;
-}
-
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -423,8 +382,8 @@ TEST_F(Settings, StartAtSignInFromThePanel) {
   ASSERT_NO_FATAL_FAILURE(answer(box, IDOK));
 
   const std::string program = windowsPath(KESTRO_TRAY_EXE).string();
-  const auto command = registeredCommand();
-  ASSERT_TRUE(command) << "reg.exe lists no entry:\n" << regQuery();
+  const auto command = signInEntry();
+  ASSERT_TRUE(command) << "reg.exe lists no entry";
   EXPECT_EQ(lowered(*command), lowered("\"" + program + "\" --startup"));
 
   ASSERT_NO_FATAL_FAILURE(showAgain());
@@ -434,8 +393,7 @@ TEST_F(Settings, StartAtSignInFromThePanel) {
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
   sendKeys({VK_RETURN});
   EXPECT_TRUE(menuClosed());
-  EXPECT_TRUE(eventually([] { return !registeredCommand(); })) << "the entry stays:\n"
-                                                               << regQuery();
+  EXPECT_TRUE(eventually([] { return !signInEntry(); })) << "the entry stays";
   EXPECT_EQ(FindWindowW(L"#32770", L"Кестро Tray"), nullptr) << "turning off shows a box";
 }
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "scenario_support.hpp"
@@ -24,56 +23,6 @@ namespace {
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kValueName[] = L"KestroTray";
-
-// The value as `reg query` prints it, or nullopt when it reports none.
-std::optional<std::string> queryWithReg() {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-    ADD_FAILURE() << "CreatePipe failed: " << GetLastError();
-    return std::nullopt;
-  }
-  const ownedHandle reading(readEnd);
-  ownedHandle writing(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = writeEnd;
-  std::wstring command =
-      L"reg.exe query \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\" /v KestroTray";
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &startup, &process)) {
-    ADD_FAILURE() << "reg.exe did not start: " << GetLastError();
-    return std::nullopt;
-  }
-  const ownedHandle child(process.hProcess), thread(process.hThread);
-  writing.reset();  // reg.exe holds the only write end: reading ends when it does
-  std::string output;
-  char piece[512];
-  DWORD read = 0;
-  while (ReadFile(reading.get(), piece, sizeof piece, &read, nullptr) && read > 0) {
-    output.append(piece, read);
-  }
-  WaitForSingleObject(child.get(), 10000);
-  DWORD status = 1;
-  GetExitCodeProcess(child.get(), &status);
-  if (status != 0) return std::nullopt;
-
-  // "    KestroTray    REG_SZ    <data>"
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto name = line.find("KestroTray");
-    const auto type = line.find("REG_SZ", name == std::string::npos ? 0 : name);
-    if (name == std::string::npos || type == std::string::npos) continue;
-    const auto data = line.find_first_not_of(' ', type + 6);
-    return data == std::string::npos ? "" : line.substr(data);
-  }
-  ADD_FAILURE() << "reg.exe printed no value line:\n" << output;
-  return std::nullopt;
-}
 
 // The value is prepared and put back with plain registry calls.
 void putValue(const std::wstring& text) {
@@ -104,7 +53,7 @@ class StartupScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(FindWindowW(win::kWindowClass, nullptr), nullptr) << "another instance is running";
-    saved_ = queryWithReg();
+    saved_ = signInEntry();
     prefs p;
     p.RefreshMinutes = 0;  // nothing downloads
     std::filesystem::create_directories(appData_.path() / "KestroTray");
@@ -161,9 +110,9 @@ TEST_F(StartupScenario, NormalStartRenewsThisCopyOrTakesOverAGoneOneAndLeavesThe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(putValue(c.stored));
-    ASSERT_EQ(queryWithReg(), narrow(c.stored)) << "reg.exe must read back what was stored";
+    ASSERT_EQ(signInEntry(), narrow(c.stored)) << "reg.exe must read back what was stored";
     ASSERT_NO_FATAL_FAILURE(startAndWaitForWidget(c.arguments));
-    EXPECT_EQ(queryWithReg(), narrow(c.after));
+    EXPECT_EQ(signInEntry(), narrow(c.after));
     endProgram(process_, window_);
   }
 }
