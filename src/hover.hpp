@@ -21,7 +21,6 @@ struct hoverPaint {
 };
 hoverPaint hoverColors(const palette& p);
 
-
 // Main-panel field ids.
 enum mainFieldId : int {
   kFieldNone = 0,

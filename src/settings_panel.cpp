@@ -99,7 +99,9 @@ std::string settingsFooter(instant saved, bool fetchFailed, instant now, int lan
                           lang));
   }
   const std::chrono::year_month_day date{kyivDate(saved)};
-  const auto twoDigits = [](unsigned n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  const auto twoDigits = [](unsigned n) {
+    return std::string(n < 10 ? "0" : "") + std::to_string(n);
+  };
   const std::string when = twoDigits(static_cast<unsigned>(date.day())) + "." +
                            twoDigits(static_cast<unsigned>(date.month())) + " · " +
                            kyivClockText(saved);

@@ -88,17 +88,20 @@ menuItem savedPlacesMenu(const menuInputs& in) {
   const prefs& p = in.p;
   const int lang = p.Lang;
   std::vector<menuItem> items;
-  items.push_back({canSavePlace(p, in.currentQueue) ? kItemPlain : kItemGrayed, 700,
-                   std::string(tr({"Добавить текущие город и подчергу",
-                                   "Додати поточні місто і підчергу", "Save current city and group"},
-                                  lang)),
-                   {}});
+  items.push_back(
+      {canSavePlace(p, in.currentQueue) ? kItemPlain : kItemGrayed,
+       700,
+       std::string(tr({"Добавить текущие город и подчергу", "Додати поточні місто і підчергу",
+                       "Save current city and group"},
+                      lang)),
+       {}});
   if (p.Locations.empty()) {
-    items.push_back({kItemGrayed, 0,
-                     std::string(tr({"Нет сохранённых мест", "Немає збережених місць",
-                                     "No places saved"},
-                                    lang)),
-                     {}});
+    items.push_back(
+        {kItemGrayed,
+         0,
+         std::string(
+             tr({"Нет сохранённых мест", "Немає збережених місць", "No places saved"}, lang)),
+         {}});
   } else {
     items.push_back(separator());
     std::vector<menuItem> removals;
@@ -106,12 +109,13 @@ menuItem savedPlacesMenu(const menuInputs& in) {
       const locationPreset& place = p.Locations[i];
       const int index = static_cast<int>(i);
       const bool current = place.City == p.City && place.Queue == in.currentQueue;
-      items.push_back({current ? kItemChecked : kItemPlain, 710 + index, placeLabel(place, lang), {}});
+      items.push_back(
+          {current ? kItemChecked : kItemPlain, 710 + index, placeLabel(place, lang), {}});
       removals.push_back({kItemPlain, 730 + index, placeLabel(place, lang), {}});
     }
     items.push_back(separator());
-    items.push_back(
-        popup({"Удалить пресет…", "Видалити пресет…", "Remove preset…"}, lang, std::move(removals)));
+    items.push_back(popup({"Удалить пресет…", "Видалити пресет…", "Remove preset…"}, lang,
+                          std::move(removals)));
   }
   return popup({"Места и пресеты", "Місця і пресети", "Saved locations"}, lang, std::move(items));
 }

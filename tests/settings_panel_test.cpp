@@ -82,9 +82,9 @@ TEST(SettingsPanel, ValuesOfEveryField) {
 }
 
 TEST(SettingsPanel, FooterTellsHowFreshTheScheduleIs) {
-  const instant saved = kyivZone().fromLocal(localTime{
-      std::chrono::local_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{7} +
-      std::chrono::minutes{5}});
+  const instant saved =
+      kyivZone().fromLocal(localTime{std::chrono::local_days{std::chrono::year{2026} / 3 / 9} +
+                                     std::chrono::hours{7} + std::chrono::minutes{5}});
   using std::chrono::minutes;
   EXPECT_TRUE(kestro::testing::saysInEachLanguage(
       [&](int lang) { return settingsFooter(saved, false, saved + minutes(70), lang); },

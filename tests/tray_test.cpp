@@ -118,18 +118,19 @@ TEST(Menus, PlacesMenuListsEverySettlementAndTheSavedPlaces) {
   // the current place is saved already, so saving is greyed.
   p.Locations = {{"kyiv", "1.1"}, {"lviv", "2.1"}};
   const menuItem saved = menuItems(kMenuPlaces, {p, "2.1"})[0];
-  EXPECT_EQ(saved.submenu,
-            (std::vector<menuItem>{
-                {kItemGrayed, 700, "Save current city and group", {}},
-                {kItemSeparator, 0, "", {}},
-                {kItemPlain, 710, "Kyiv (city)  ·  1.1", {}},
-                {kItemChecked, 711, "Lviv  ·  2.1", {}},
-                {kItemSeparator, 0, "", {}},
-                {kItemPopup,
-                 0,
-                 "Remove preset…",
-                 {{kItemPlain, 730, "Kyiv (city)  ·  1.1", {}}, {kItemPlain, 731, "Lviv  ·  2.1", {}}}},
-            }));
+  EXPECT_EQ(
+      saved.submenu,
+      (std::vector<menuItem>{
+          {kItemGrayed, 700, "Save current city and group", {}},
+          {kItemSeparator, 0, "", {}},
+          {kItemPlain, 710, "Kyiv (city)  ·  1.1", {}},
+          {kItemChecked, 711, "Lviv  ·  2.1", {}},
+          {kItemSeparator, 0, "", {}},
+          {kItemPopup,
+           0,
+           "Remove preset…",
+           {{kItemPlain, 730, "Kyiv (city)  ·  1.1", {}}, {kItemPlain, 731, "Lviv  ·  2.1", {}}}},
+      }));
   // No group chosen: nothing to save.
   EXPECT_EQ(menuItems(kMenuPlaces, {p, ""})[0].submenu[0].flags, kItemGrayed);
 }

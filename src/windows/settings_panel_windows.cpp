@@ -117,8 +117,8 @@ void paintSettings(shell& s, canvas& c) {
   c.txt(settingsSubtitle(lang), 69, 46, 300, 10, p.subtext, true);
   for (int j = 0; j < 4; ++j) {
     styledCard(c, 18, 80 + 85 * j, 404, 76, s.theme.activeStyle, p, s.theme.surfaceColor, true);
-    c.txt(tr(kSettingsCards[static_cast<std::size_t>(j)], lang), 29, 84 + 85 * j, 350, 11,
-          p.accent, true);
+    c.txt(tr(kSettingsCards[static_cast<std::size_t>(j)], lang), 29, 84 + 85 * j, 350, 11, p.accent,
+          true);
   }
 
   const startupState startup = startupCurrent(false);

@@ -56,26 +56,12 @@ class GroupPicker : public ::testing::Test {
   // One paint of the whole client area, read back.
   image paint() {
     const clientArea& c = s_.geo.client;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = c.width;
-    info.bmiHeader.biHeight = -c.height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const windowDC screen(nullptr);
-    const memoryDC dc(CreateCompatibleDC(screen.get()));
-    void* bits = nullptr;
-    const bitmapHandle bitmap(
-        CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const selectObject selected(dc.get(), bitmap.get());
-    win::panelPaint(s_, dc.get());
-    GdiFlush();
-    image out{c.width, c.height, {}};
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    out.pixels.assign(pixels, pixels + static_cast<std::size_t>(c.width) * c.height);
-    for (std::uint32_t& pixel : out.pixels) pixel &= 0xFFFFFF;
-    return out;
+    auto painted = kestro::testing::drawnImage(c.width, c.height, 0, [&](HDC dc) {
+      win::panelPaint(s_, dc);
+      return true;
+    });
+    EXPECT_TRUE(painted) << "no bitmap to paint into";
+    return painted.value_or(image{});
   }
   // The painted colour at a design point.
   std::uint32_t colourAt(const image& picture, int x, int y) const {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <string>
@@ -29,13 +30,11 @@ void appendChunk(std::string& out, std::string_view type, std::string_view data)
 
 }  // namespace
 
-std::optional<image> captureScreen(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
+std::optional<image> drawnImage(int width, int height, std::uint32_t background,
+                                const std::function<bool(HDC)>& draw) {
   if (width <= 0 || height <= 0) return std::nullopt;
   const windowDC screen(nullptr);
-  if (!screen) return std::nullopt;
-  const memoryDC copy(CreateCompatibleDC(screen.get()));
+  const memoryDC dc(CreateCompatibleDC(screen.get()));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -46,18 +45,25 @@ std::optional<image> captureScreen(const RECT& area) {
   void* bits = nullptr;
   const bitmapHandle target(
       CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!copy || !target || !bits) return std::nullopt;
-  const selectObject selected(copy.get(), target.get());
-  if (!selected ||
-      !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) {
-    return std::nullopt;
-  }
+  if (!dc || !target || !bits) return std::nullopt;
+  const selectObject selected(dc.get(), target.get());
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::fill(pixels, pixels + count, background);  // BGRA in memory: 0x00RRGGBB
+  if (!selected || !draw(dc.get())) return std::nullopt;
   GdiFlush();
-  image out{width, height, {}};
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  out.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
-  for (std::uint32_t& pixel : out.pixels) pixel &= 0xFFFFFF;  // BGRA in memory: 0x00RRGGBB
+  image out{width, height, {pixels, pixels + count}};
+  for (std::uint32_t& pixel : out.pixels) pixel &= 0xFFFFFF;
   return out;
+}
+
+std::optional<image> captureScreen(const RECT& area) {
+  const windowDC screen(nullptr);
+  if (!screen) return std::nullopt;
+  return drawnImage(area.right - area.left, area.bottom - area.top, 0, [&](HDC dc) {
+    return BitBlt(dc, 0, 0, area.right - area.left, area.bottom - area.top, screen.get(), area.left,
+                  area.top, SRCCOPY) != FALSE;
+  });
 }
 
 bool writePng(const std::filesystem::path& file, const image& picture) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct image {
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   friend bool operator==(const image&, const image&) = default;
 };
+
+// What `draw` puts on a width × height bitmap that starts as `background`;
+// nullopt when the bitmap cannot be made or `draw` answers false.
+std::optional<image> drawnImage(int width, int height, std::uint32_t background,
+                                const std::function<bool(HDC)>& draw);
 
 // The screen's pixels inside `area` (screen coordinates); nullopt when the
 // screen cannot be read.

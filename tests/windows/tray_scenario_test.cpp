@@ -359,29 +359,11 @@ std::optional<image> renderedIcon(int id, SIZE cell, std::uint32_t background) {
   const int size = GetSystemMetrics(SM_CXSMICON);
   const iconHandle icon(static_cast<HICON>(
       LoadImageW(program.get(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
-  const memoryDC dc(CreateCompatibleDC(nullptr));
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = cell.cx;
-  info.bmiHeader.biHeight = -cell.cy;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const bitmapHandle target(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!icon || !dc || !target || !bits) return std::nullopt;
-  const selectObject selected(dc.get(), target.get());
-  auto* pixels = static_cast<std::uint32_t*>(bits);
-  const auto count = static_cast<std::size_t>(cell.cx) * static_cast<std::size_t>(cell.cy);
-  std::fill(pixels, pixels + count, background);
-  if (!DrawIconEx(dc.get(), (cell.cx - size) / 2, (cell.cy - size) / 2, icon.get(), size, size, 0,
-                  nullptr, DI_NORMAL)) {
-    return std::nullopt;
-  }
-  GdiFlush();
-  image out{cell.cx, cell.cy, {pixels, pixels + count}};
-  for (std::uint32_t& pixel : out.pixels) pixel &= 0xFFFFFF;
-  return out;
+  if (!icon) return std::nullopt;
+  return kestro::testing::drawnImage(cell.cx, cell.cy, background, [&](HDC dc) {
+    return DrawIconEx(dc, (cell.cx - size) / 2, (cell.cy - size) / 2, icon.get(), size, size, 0,
+                      nullptr, DI_NORMAL) != FALSE;
+  });
 }
 
 // How far two pictures of one size are apart: the largest difference of one
