@@ -95,6 +95,12 @@ class settingsTest : public widgetTest {
     return colourAt(18 + 208 * (i % 2), 90 + 55 * (i / 2) + 24);
   }
 
+  // A point of the timeline half a day away from the current-time marker.
+  std::uint32_t timelineColour() const {
+    const auto hour = kyivZone().toLocal(clockNow()).time_since_epoch() % 24h;
+    return colourAt(hour < 12h ? 318 : 118, 270);
+  }
+
   long long requests(std::string_view region, std::string_view group) const {
     const kestro::testing::answer a =
         standin(L"GET", "/_standin/requests?path=" + feedPath(region, group));
@@ -161,12 +167,11 @@ TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
     EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.City == "lviv"; }))
         << "the settings file does not name Lviv";
     // The cached possible outage shows at once, while the download is still running.
-    const int x = 18 + (kyivZone().toLocal(clockNow()).time_since_epoch() % 24h < 12h ? 300 : 100);
-    EXPECT_TRUE(eventually([&] { return colourAt(x, 270) == colours_.possible; }))
+    EXPECT_TRUE(eventually([&] { return timelineColour() == colours_.possible; }))
         << "Lviv's cached schedule is not on show";
     EXPECT_TRUE(eventually([&] { return requests(lvivRegion, "4.2") == lvivBefore + 1; }, 3s))
         << "no download of Lviv's schedule began";
-    EXPECT_EQ(colourAt(x, 270), colours_.possible) << "the cache went before the download ended";
+    EXPECT_EQ(timelineColour(), colours_.possible) << "the cache went before the download ended";
     saveAs(steady(), "lviv-cached-while-downloading-ru");
   }
 
@@ -208,7 +213,7 @@ TEST_F(Places, GroupPickerByMouseAndByKeys) {
     const long long before = requests(region, "1.2");
     clickPanel(320, 162);  // 1.2
     EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.Queues.at("kyiv") == "1.2"; }));
-    EXPECT_TRUE(eventually([&] { return colourAt(220, 270) == colours_.possible; }))
+    EXPECT_TRUE(eventually([&] { return timelineColour() == colours_.possible; }))
         << "the picker did not close onto group 1.2's cached schedule";
     EXPECT_TRUE(eventually([&] { return requests(region, "1.2") == before + 1; }, 3s))
         << "no download of group 1.2 began";
