@@ -140,3 +140,43 @@ void changeLocation(scheduleState& state, snapshot restored) {
 }
 
 }  // namespace kestro
+
+// Reminder rules: filled in by the reminders feature.
+namespace kestro {
+std::expected<std::vector<int>, error> readAlertLeads(std::string_view) {
+  return std::vector<int>{};
+}
+std::vector<int> alertMenuChoices(const std::vector<int>& leads) {
+  return leads;
+}
+std::string warningLabel(int, int) {
+  return {};
+}
+void setAlertLeads(prefs& p, const std::vector<int>& leads) {
+  p.AlertLeads = leads;
+}
+std::optional<std::vector<int>> toggledAlertLeads(const std::vector<int>& leads, int) {
+  return leads;
+}
+std::string alertKey(instant, const snapshot&) {
+  return {};
+}
+std::string perLeadKey(instant, int, const snapshot&) {
+  return {};
+}
+std::optional<noticeStart> dueNotice(instant, const std::vector<int>&, bool, const notices&,
+                                     const snapshot&) {
+  return std::nullopt;
+}
+void prune(notices&, instant) {}
+void migrateLegacy(notices&, int) {}
+std::optional<notices> decodeNotices(std::string_view) {
+  return std::nullopt;
+}
+std::string encodeNotices(const notices&) {
+  return "{}";
+}
+balloonText reminderBalloon(std::string_view, std::string_view, const slot&, instant, int) {
+  return {};
+}
+}  // namespace kestro

@@ -6,7 +6,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "error.hpp"
 #include "http.hpp"
 #include "schedule.hpp"
+#include "settings.hpp"
 #include "tasks.hpp"
 
 namespace kestro {
@@ -32,8 +35,63 @@ std::string frequencyLabel(int minutes, int lang);
 // " мин" / " хв" / " min" in language `lang`.
 std::string shortMinutes(int lang);
 
+// --- Reminder lead times ---------------------------------------------------
+
 // The reminder lead times in brief: "5 / 15 / 60 min", "5 intervals", "Off".
 std::string reminderSettingLabel(const std::vector<int>& leads, int lang);
+// Lead times typed by the user: numbers separated by white space, "," or
+// ";"; an empty text turns reminders off. Errors: "invalid reminder count",
+// "invalid number", "invalid reminder duration".
+[[nodiscard]] std::expected<std::vector<int>, error> readAlertLeads(std::string_view text);
+// The lead times the reminders menu offers: the presets and the current
+// leads, ascending.
+std::vector<int> alertMenuChoices(const std::vector<int>& leads);
+// "За 15 мин" / "За 15 хв" / "15 min before"; 0 gives the "off" label.
+std::string warningLabel(int minutes, int lang);
+// Sets the lead times in normal form and keeps the older single lead time
+// in step with them.
+void setAlertLeads(prefs& p, const std::vector<int>& leads);
+// The leads with `minutes` turned off when on, or on when off; nullopt when
+// that would be a thirteenth lead.
+std::optional<std::vector<int>> toggledAlertLeads(const std::vector<int>& leads, int minutes);
+
+// --- Due reminders ----------------------------------------------------------
+
+// Reminders already shown: key -> Unix seconds when shown.
+using notices = std::map<std::string, std::int64_t>;
+inline constexpr std::string_view kNoticesFile = "outage-notices-v2.json";
+inline constexpr std::string_view kLegacyNoticesFile = "outage-notices-v1.json";
+
+// "region/group/<Unix seconds of the slot's start, whole minutes>"
+std::string alertKey(instant slotStart, const snapshot& snap);
+// alertKey + "/" + lead minutes.
+std::string perLeadKey(instant slotStart, int lead, const snapshot& snap);
+
+struct noticeStart {
+  slot s;
+  std::string key;
+  int lead = 0;          // minutes
+  instant at = kNoTime;  // the slot's start less the lead
+};
+// The reminder due now, if any: for a trusted schedule, the definite outage
+// whose smallest reached lead was reached less than two minutes ago and has
+// not been shown yet; the earliest start wins.
+std::optional<noticeStart> dueNotice(instant now, const std::vector<int>& leads, bool failed,
+                                     const notices& sent, const snapshot& snap);
+// Drops reminders shown more than 72 hours before now.
+void prune(notices& sent, instant now);
+// Gives each three-part key of the older store a copy with the older single
+// lead time appended.
+void migrateLegacy(notices& sent, int legacyLead);
+// The store's file: one JSON object of whole numbers. nullopt for anything else.
+std::optional<notices> decodeNotices(std::string_view bytes);
+std::string encodeNotices(const notices& sent);
+// The balloon: title, and place, group, the time to the outage and its times.
+struct balloonText {
+  std::string title, text;
+};
+balloonText reminderBalloon(std::string_view place, std::string_view group, const slot& s,
+                            instant now, int lang);
 // The outcome of one calendar download.
 struct result {
   std::uint64_t ticket = 0;

@@ -4,6 +4,13 @@
 
 namespace kestro::win {
 
+std::string_view alertTitle(int) {
+  return {};
+}
+std::vector<std::byte> alertDialogTemplate(int) {
+  return {};
+}
 void customAlertDialog(shell&) {}
+void alertInputError(HWND, int) {}
 
 }  // namespace kestro::win
