@@ -70,6 +70,12 @@ void reloadSchedule(shell& s) {
 // Reminders arrive with their own feature.
 void notifyUpcoming(shell&) {}
 void toggleAlertLead(shell&, int) {}
-void putAlertLeads(shell&, const std::vector<int>&) {}
+
+void putAlertLeads(shell& s, const std::vector<int>& leads) {
+  setAlertLeads(s.app.appPrefs, leads);
+  savePrefs(s.app.appPrefs);
+  invalidate(s);
+  notifyUpcoming(s);
+}
 
 }  // namespace kestro::win
