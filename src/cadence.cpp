@@ -1,7 +1,14 @@
 #include "cadence.hpp"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
+#include "alert_leads.hpp"
+#include "json.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -48,6 +55,236 @@ std::string reminderSettingLabel(const std::vector<int>& leads, int lang) {
     out += std::to_string(lead);
   }
   return out + shortMinutes(lang);
+}
+
+namespace {
+
+constexpr std::size_t kMaxLeads = 12;
+constexpr std::array<int, 9> kAlertPresets = {1, 5, 10, 15, 30, 60, 90, 120, 180};
+// The lead times older versions could keep as their single one.
+constexpr std::array<int, 6> kLegacyLeads = {1, 5, 10, 15, 30, 60};
+
+// The fields of typed lead times, split at runs of white space (no-break
+// spaces included, as pasted text often has them), "," and ";".
+std::vector<std::string_view> leadFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t separator =
+        text[i] == ',' || text[i] == ';' ? 1 : unicodeSpaceAt(text.substr(i));
+    if (separator == 0) {
+      ++i;
+      continue;
+    }
+    if (i > start) fields.push_back(text.substr(start, i - start));
+    i += separator;
+    start = i;
+  }
+  if (i > start) fields.push_back(text.substr(start));
+  return fields;
+}
+
+}  // namespace
+
+std::expected<std::vector<int>, error> readAlertLeads(std::string_view text) {
+  if (trimUnicodeSpace(text).empty()) return std::vector<int>{};
+  const auto fields = leadFields(text);
+  // Counted before duplicates go, so that what was typed is what is judged.
+  if (fields.empty() || fields.size() > kMaxLeads) return fail("invalid reminder count");
+  std::vector<int> leads;
+  for (const std::string_view field : fields) {
+    if (!std::ranges::all_of(field, isAsciiDigit)) return fail("invalid number");
+    const auto value = readDecimal<int>(field);
+    if (!value || *value < 1 || *value > kMaxAlertLead) return fail("invalid reminder duration");
+    leads.push_back(*value);
+  }
+  return cleanAlertLeads(leads);
+}
+
+std::vector<int> alertMenuChoices(const std::vector<int>& leads) {
+  std::vector<int> choices(kAlertPresets.begin(), kAlertPresets.end());
+  for (const int lead : leads) {
+    if (std::ranges::find(choices, lead) == choices.end()) choices.push_back(lead);
+  }
+  std::ranges::sort(choices);
+  return choices;
+}
+
+std::string warningLabel(int minutes, int lang) {
+  if (minutes == 0) return std::string(tr({"Выключено", "Вимкнено", "Off"}, lang));
+  return std::string(tr({"За ", "За ", ""}, lang)) + std::to_string(minutes) + shortMinutes(lang) +
+         std::string(tr({"", "", " before"}, lang));
+}
+
+void setAlertLeads(prefs& p, const std::vector<int>& leads) {
+  p.AlertLeads = cleanAlertLeads(leads);
+  // Ascending, so the largest lead an older version knows wins.
+  p.AlertMinutes = 0;
+  for (const int lead : p.AlertLeads) {
+    if (std::ranges::find(kLegacyLeads, lead) != kLegacyLeads.end()) p.AlertMinutes = lead;
+  }
+}
+
+std::optional<std::vector<int>> toggledAlertLeads(const std::vector<int>& leads, int minutes) {
+  std::vector<int> next = leads;
+  if (std::erase(next, minutes) == 0) {
+    if (next.size() >= kMaxLeads) return std::nullopt;
+    next.push_back(minutes);
+  }
+  return cleanAlertLeads(next);
+}
+
+namespace {
+
+constexpr std::int64_t kReminderWindowSeconds = 120;
+constexpr std::int64_t kNoticeLifetimeSeconds =
+    std::chrono::seconds{std::chrono::hours{72}}.count();
+constexpr std::chrono::minutes kTrustedScheduleAge{70};
+
+// A moment as whole Unix seconds (rounded down) and the nanoseconds past
+// them. Reminder moments are reckoned in this form, in which subtracting any
+// lead time stays far from overflow; compared as pairs, they order as the
+// moments do.
+using unixParts = std::pair<std::int64_t, std::int64_t>;
+unixParts partsOf(instant t) {
+  const auto [whole, rest] = splitSeconds(t);
+  return {whole.time_since_epoch().count(), rest.count()};
+}
+unixParts minusMinutes(unixParts t, int minutes) {
+  return {t.first - std::int64_t{minutes} * 60, t.second};
+}
+
+std::int64_t unixSeconds(instant t) {
+  return partsOf(t).first;
+}
+
+}  // namespace
+
+std::string alertKey(instant slotStart, const snapshot& snap) {
+  // floor, not truncation: a start before 1970 still rounds to the minute
+  // that holds it.
+  const auto minute = std::chrono::floor<std::chrono::minutes>(splitSeconds(slotStart).whole);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch());
+  return snap.Region + "/" + snap.Queue + "/" + std::to_string(seconds.count());
+}
+
+std::string perLeadKey(instant slotStart, int lead, const snapshot& snap) {
+  return alertKey(slotStart, snap) + "/" + std::to_string(lead);
+}
+
+std::optional<noticeStart> dueNotice(instant now, const std::vector<int>& leads, bool failed,
+                                     const notices& sent, const snapshot& snap) {
+  if (leads.empty() || failed || isZero(snap.Saved)) return std::nullopt;
+  // Saved more than 70 minutes away from now, on either side (the clock may
+  // have been set back since), the schedule is not trusted with reminders.
+  if (now > addClamped(snap.Saved, kTrustedScheduleAge) ||
+      snap.Saved > addClamped(now, kTrustedScheduleAge)) {
+    return std::nullopt;
+  }
+  if (snap.Region.empty() || snap.Queue.empty()) return std::nullopt;
+
+  const unixParts nowParts = partsOf(now);
+  const unixParts windowStart{nowParts.first - kReminderWindowSeconds, nowParts.second};
+  std::optional<noticeStart> due;
+  for (const slot& s : snap.Slots) {
+    if (s.Possible || s.Start <= now) continue;
+    if (due && s.Start >= due->s.Start) continue;  // equal starts: the earlier slot stays
+    const unixParts start = partsOf(s.Start);
+    // Only the smallest lead whose moment has come counts: the larger ones
+    // were shown (or missed) before it.
+    int lead = 0;
+    for (const int d : leads) {
+      if (d > 0 && (lead == 0 || d < lead) && minusMinutes(start, d) <= nowParts) lead = d;
+    }
+    if (lead == 0) continue;
+    const unixParts at = minusMinutes(start, lead);
+    // Shown within two minutes of its moment or not at all.
+    if (at <= windowStart) continue;
+    std::string key = perLeadKey(s.Start, lead, snap);
+    if (sent.contains(key)) continue;
+    due = noticeStart{
+        s, std::move(key), lead,
+        addClamped(clampToInstant(std::chrono::sys_seconds{std::chrono::seconds{at.first}}),
+                   std::chrono::nanoseconds{at.second})};
+  }
+  return due;
+}
+
+void prune(notices& sent, instant now) {
+  const std::int64_t oldest = unixSeconds(now) - kNoticeLifetimeSeconds;
+  std::erase_if(sent, [oldest](const auto& entry) { return entry.second < oldest; });
+}
+
+void migrateLegacy(notices& sent, int legacyLead) {
+  if (legacyLead < 1 || legacyLead > kMaxAlertLead) return;
+  notices perLead;
+  for (const auto& [key, shown] : sent) {
+    if (std::ranges::count(key, '/') == 2) {
+      perLead.emplace(key + "/" + std::to_string(legacyLead), shown);
+    }
+  }
+  sent.merge(perLead);  // keys already present keep their value
+}
+
+namespace {
+
+// A JSON number that is a whole number of signed 64-bit range; 1.7e9 is one.
+std::optional<std::int64_t> wholeNumber(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    // 2^63 is exact as a double; NaN fails both comparisons.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(d >= -kLimit && d < kLimit) || std::trunc(d) != d) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<notices> decodeNotices(std::string_view bytes) {
+  const json document = parseJson(bytes);
+  if (!document.is_object()) return std::nullopt;
+  // A member that is not a whole number is left out rather than failing the
+  // file: failing would throw away every good entry with it and let those
+  // reminders show again.
+  notices sent;
+  for (const auto& [key, value] : document.items()) {
+    if (const auto shown = wholeNumber(value)) sent[key] = *shown;
+  }
+  return sent;
+}
+
+std::string encodeNotices(const notices& sent) {
+  json out = json::object();
+  for (const auto& [key, shown] : sent) out[key] = shown;
+  return writeJson(out);
+}
+
+balloonText reminderBalloon(std::string_view place, std::string_view group, const slot& s,
+                            instant now, int lang) {
+  // Whole seconds to the start, a part of a second counting as a whole one,
+  // then whole minutes rounded up.
+  const unixParts start = partsOf(s.Start);
+  const unixParts from = partsOf(now);
+  const std::int64_t seconds = start.first - from.first + (start.second > from.second ? 1 : 0);
+  const std::int64_t minutes = seconds > 0 ? (seconds + 59) / 60 : -(-seconds / 60);
+  const int shown = static_cast<int>(std::clamp<std::int64_t>(minutes, 0, INT_MAX));
+
+  balloonText b;
+  b.title =
+      tr({"Скоро отключение света", "Скоро відключення світла", "Scheduled outage soon"}, lang);
+  b.text = std::string(place) + " · " + std::string(group) + "\n" +
+           std::string(tr({"По графику через ", "За графіком через ", "Scheduled in "}, lang)) +
+           minutesLabel(shown, lang) + ": " + times(s);
+  return b;
 }
 
 std::optional<std::chrono::milliseconds> pollDelay(const scheduleState& state, instant now,
@@ -139,44 +376,4 @@ void changeLocation(scheduleState& state, snapshot restored) {
   state.fetching = false;
 }
 
-}  // namespace kestro
-
-// Reminder rules: filled in by the reminders feature.
-namespace kestro {
-std::expected<std::vector<int>, error> readAlertLeads(std::string_view) {
-  return std::vector<int>{};
-}
-std::vector<int> alertMenuChoices(const std::vector<int>& leads) {
-  return leads;
-}
-std::string warningLabel(int, int) {
-  return {};
-}
-void setAlertLeads(prefs& p, const std::vector<int>& leads) {
-  p.AlertLeads = leads;
-}
-std::optional<std::vector<int>> toggledAlertLeads(const std::vector<int>& leads, int) {
-  return leads;
-}
-std::string alertKey(instant, const snapshot&) {
-  return {};
-}
-std::string perLeadKey(instant, int, const snapshot&) {
-  return {};
-}
-std::optional<noticeStart> dueNotice(instant, const std::vector<int>&, bool, const notices&,
-                                     const snapshot&) {
-  return std::nullopt;
-}
-void prune(notices&, instant) {}
-void migrateLegacy(notices&, int) {}
-std::optional<notices> decodeNotices(std::string_view) {
-  return std::nullopt;
-}
-std::string encodeNotices(const notices&) {
-  return "{}";
-}
-balloonText reminderBalloon(std::string_view, std::string_view, const slot&, instant, int) {
-  return {};
-}
 }  // namespace kestro

@@ -51,8 +51,8 @@ std::string warningLabel(int minutes, int lang);
 // Sets the lead times in normal form and keeps the older single lead time
 // in step with them.
 void setAlertLeads(prefs& p, const std::vector<int>& leads);
-// The leads with `minutes` turned off when on, or on when off; nullopt when
-// that would be a thirteenth lead.
+// The leads, in normal form, with `minutes` turned off when on, or on when
+// off; nullopt when that would be a thirteenth lead.
 std::optional<std::vector<int>> toggledAlertLeads(const std::vector<int>& leads, int minutes);
 
 // --- Due reminders ----------------------------------------------------------
@@ -73,9 +73,10 @@ struct noticeStart {
   int lead = 0;          // minutes
   instant at = kNoTime;  // the slot's start less the lead
 };
-// The reminder due now, if any: for a trusted schedule, the definite outage
-// whose smallest reached lead was reached less than two minutes ago and has
-// not been shown yet; the earliest start wins.
+// The reminder due now, if any: for a trusted schedule (downloaded without
+// failure, saved no more than 70 minutes from now), the definite outage still
+// ahead whose smallest reached lead was reached less than two minutes ago and
+// has not been shown yet; the earliest start wins.
 std::optional<noticeStart> dueNotice(instant now, const std::vector<int>& leads, bool failed,
                                      const notices& sent, const snapshot& snap);
 // Drops reminders shown more than 72 hours before now.
@@ -83,7 +84,8 @@ void prune(notices& sent, instant now);
 // Gives each three-part key of the older store a copy with the older single
 // lead time appended.
 void migrateLegacy(notices& sent, int legacyLead);
-// The store's file: one JSON object of whole numbers. nullopt for anything else.
+// The store's file: one JSON object of whole numbers. nullopt when the text is
+// not a JSON object; members that are not whole numbers are left out.
 std::optional<notices> decodeNotices(std::string_view bytes);
 std::string encodeNotices(const notices& sent);
 // The balloon: title, and place, group, the time to the outage and its times.

@@ -8,6 +8,7 @@
 #include "alert_leads.hpp"
 #include "json.hpp"
 #include "storage.hpp"
+#include "text.hpp"
 
 namespace kestro {
 
@@ -83,34 +84,6 @@ constexpr std::array<std::string_view, 12> kThemeKeys = {"dark",  "light", "syst
 template <std::size_t N>
 bool oneOf(std::int64_t value, const std::array<std::int64_t, N>& accepted) {
   return std::ranges::find(accepted, value) != accepted.end();
-}
-
-// Length of the Unicode white-space character at the start of text, 0 if none.
-std::size_t spaceAt(std::string_view text) {
-  static constexpr std::string_view kWideSpaces[] = {
-      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-      "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-      "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-  if (!text.empty() && std::string_view(" \t\n\v\f\r").find(text[0]) != std::string_view::npos) {
-    return 1;
-  }
-  for (auto space : kWideSpaces) {
-    if (text.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::size_t spaceBefore(std::string_view text) {
-  for (std::size_t size = 1; size <= 3 && size <= text.size(); ++size) {
-    if (spaceAt(text.substr(text.size() - size)) == size) return size;
-  }
-  return 0;
-}
-
-std::string_view trimSpace(std::string_view text) {
-  while (std::size_t n = spaceAt(text)) text.remove_prefix(n);
-  while (std::size_t n = spaceBefore(text)) text.remove_suffix(n);
-  return text;
 }
 
 // The settings file as decoded, before any field is checked.
@@ -383,7 +356,7 @@ std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
 
 prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
   prefs result;
-  if (auto legacy = trimSpace(legacyText); isQueue(legacy)) result.Queues["ladan"] = legacy;
+  if (auto legacy = trimUnicodeSpace(legacyText); isQueue(legacy)) result.Queues["ladan"] = legacy;
   if (settingsBytes.empty()) return result;
   auto scratch = decodePrefs(settingsBytes);
   if (!scratch) return result;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "kyiv_zone.hpp"
 #include "test_support.hpp"
 
 namespace kestro {
@@ -229,6 +230,314 @@ TEST(Labels, ReminderSettingLabel) {
     EXPECT_TRUE(testing::saysInEachLanguage(
         [&](int lang) { return reminderSettingLabel(c.leads, lang); }, {c.ru, c.uk, c.en}))
         << c.leads.size();
+  }
+}
+
+TEST(AlertLeads, ReadTypedText) {
+  const struct {
+    const char* text;
+    std::vector<int> leads;  // when `error` is empty
+    const char* error;
+  } cases[] = {
+      {"60, 15, 5", {5, 15, 60}, ""},
+      {"5;15 60", {5, 15, 60}, ""},
+      {"15,15", {15}, ""},
+      {"007", {7}, ""},
+      {"1 180", {1, 180}, ""},
+      {"", {}, ""},
+      {" \t\r\n ", {}, ""},
+      {"\u00a0\u3000", {}, ""},
+      // Pasted text brings no-break spaces.
+      {"5\u00a015\u202f\u202f60", {5, 15, 60}, ""},
+      {"1 2 3 4 5 6 7 8 9 10 11 12", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, ""},
+      {"1 2 3 4 5 6 7 8 9 10 11 12 12", {}, "invalid reminder count"},
+      {"1 2 3 4 5 6 7 8 9 10 11 12 x", {}, "invalid reminder count"},
+      {",,,", {}, "invalid reminder count"},
+      {" ; ", {}, "invalid reminder count"},
+      {"+5", {}, "invalid number"},
+      {"-5", {}, "invalid number"},
+      {"5.0", {}, "invalid number"},
+      {"\u0665", {}, "invalid number"},   // ARABIC-INDIC DIGIT FIVE
+      {"\uff15", {}, "invalid number"},   // FULLWIDTH DIGIT FIVE
+      {"5\u200b", {}, "invalid number"},  // a zero-width space is not white space
+      {"0", {}, "invalid reminder duration"},
+      {"000", {}, "invalid reminder duration"},
+      {"181", {}, "invalid reminder duration"},
+      {"4294967301", {}, "invalid reminder duration"},  // 2^32 + 5
+      {"99999999999999999999999", {}, "invalid reminder duration"},
+      // The first failing field decides.
+      {"5 0 +5", {}, "invalid reminder duration"},
+      {"5 +5 0", {}, "invalid number"},
+  };
+  for (const auto& c : cases) {
+    const auto read = readAlertLeads(c.text);
+    if (*c.error) {
+      ASSERT_FALSE(read.has_value()) << c.text;
+      EXPECT_EQ(read.error().text, c.error) << c.text;
+    } else {
+      ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().text;
+      EXPECT_EQ(*read, c.leads) << c.text;
+    }
+  }
+}
+
+TEST(AlertLeads, MenuChoicesAndLabels) {
+  EXPECT_EQ(alertMenuChoices({7, 45}),
+            (std::vector<int>{1, 5, 7, 10, 15, 30, 45, 60, 90, 120, 180}));
+  EXPECT_EQ(alertMenuChoices({5, 180}), (std::vector<int>{1, 5, 10, 15, 30, 60, 90, 120, 180}));
+
+  EXPECT_TRUE(testing::saysInEachLanguage([](int lang) { return warningLabel(0, lang); },
+                                          {"Выключено", "Вимкнено", "Off"}));
+  EXPECT_TRUE(testing::saysInEachLanguage([](int lang) { return warningLabel(15, lang); },
+                                          {"За 15 мин", "За 15 хв", "15 min before"}));
+}
+
+TEST(AlertLeads, SetKeepsTheSingleLeadInStep) {
+  const struct {
+    std::vector<int> set, leads;
+    int minutes;
+  } cases[] = {
+      {{5, 15, 90}, {5, 15, 90}, 15},    {{90}, {90}, 0}, {{}, {}, 0}, {{60, 1}, {1, 60}, 60},
+      {{200, 5, 5, 0, 30}, {5, 30}, 30},
+  };
+  for (const auto& c : cases) {
+    prefs p;
+    setAlertLeads(p, c.set);
+    EXPECT_EQ(p.AlertLeads, c.leads) << c.set.size();
+    EXPECT_EQ(p.AlertMinutes, c.minutes) << c.set.size();
+  }
+}
+
+TEST(AlertLeads, Toggle) {
+  EXPECT_EQ(toggledAlertLeads({5, 15}, 15), (std::vector<int>{5}));
+  EXPECT_EQ(toggledAlertLeads({5, 15}, 10), (std::vector<int>{5, 10, 15}));
+  EXPECT_EQ(toggledAlertLeads({5}, 5), std::vector<int>{});
+
+  const std::vector<int> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 30};
+  EXPECT_EQ(toggledAlertLeads(twelve, 60), std::nullopt);
+  EXPECT_EQ(toggledAlertLeads(twelve, 30), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15}));
+}
+
+TEST(ReminderKeys, WholeMinutesOfTheStart) {
+  const snapshot snap{"kyiv", "3.1", kNoTime, {}};
+  EXPECT_EQ(alertKey(utc(2025, 3, 1, 10), snap), "kyiv/3.1/1740823200");
+  EXPECT_EQ(alertKey(utc(2025, 3, 1, 10, 0, 59) + 999ms, snap), "kyiv/3.1/1740823200");
+  EXPECT_EQ(perLeadKey(utc(2025, 3, 1, 10), 15, snap), "kyiv/3.1/1740823200/15");
+  // Before 1970 the minute is still the one that holds the start.
+  EXPECT_EQ(alertKey(utc(1969, 12, 31, 23, 59, 30), snap), "kyiv/3.1/-60");
+  EXPECT_EQ(alertKey(utc(1970, 1, 1) - 1ns, snap), "kyiv/3.1/-60");
+}
+
+// An outage at 14:00 Kyiv (12:00 UTC) for group 3.1, downloaded a little
+// before its reminders are due.
+constexpr instant kOutage = instant{std::chrono::sys_days{2025y / 3 / 1} + 12h};
+const slot kDefinite{kOutage, kOutage + 4h, false};
+
+snapshot scheduleOf(std::vector<slot> slots, instant saved = kOutage - 30min) {
+  return {"kyiv", "3.1", saved, std::move(slots)};
+}
+
+TEST(DueNotice, NothingDue) {
+  const instant moment = kOutage - 15min;
+  const struct {
+    const char* name;
+    instant now;
+    std::vector<int> leads;
+    snapshot snap;
+    notices sent = {};
+    bool failed = false;
+  } cases[] = {
+      {"before the moment", moment - 1ns, {15}, scheduleOf({kDefinite})},
+      {"two minutes after", moment + 2min, {15}, scheduleOf({kDefinite})},
+      {"already shown", moment, {15}, scheduleOf({kDefinite}), {{"kyiv/3.1/1740830400/15", 1}}},
+      {"no leads", moment, {}, scheduleOf({kDefinite})},
+      {"possible outage", moment, {15}, scheduleOf({{kOutage, kOutage + 4h, true}})},
+      {"failed download", moment, {15}, scheduleOf({kDefinite}), {}, true},
+      {"never downloaded", moment, {15}, scheduleOf({kDefinite}, kNoTime)},
+      {"downloaded 71 min ago", moment, {15}, scheduleOf({kDefinite}, moment - 71min)},
+      {"saved 71 min ahead of the clock", moment, {15}, scheduleOf({kDefinite}, moment + 71min)},
+      {"no region", moment, {15}, {"", "3.1", moment - 1min, {kDefinite}}},
+      {"no group", moment, {15}, {"kyiv", "", moment - 1min, {kDefinite}}},
+      // At its start an outage is no longer ahead, though its 1-minute moment
+      // lies within two minutes.
+      {"outage already begun", kOutage, {1}, scheduleOf({kDefinite})},
+      // 60 was reached half an hour ago, 15 not yet: only 60 counts.
+      {"between two leads", kOutage - 30min, {15, 60}, scheduleOf({kDefinite})},
+  };
+  for (const auto& c : cases) {
+    const auto due = dueNotice(c.now, c.leads, c.failed, c.sent, c.snap);
+    EXPECT_FALSE(due.has_value()) << c.name << ": " << (due ? due->key : "");
+  }
+}
+
+TEST(DueNotice, ReminderWindow) {
+  const instant moment = kOutage - 15min;
+  const struct {
+    const char* name;
+    instant now;
+    std::vector<int> leads;
+    int lead;
+    std::chrono::minutes age = 10min;  // of the schedule at `now`
+  } cases[] = {
+      {"at the moment", moment, {15}, 15},
+      {"1:59 after", moment + 119s, {15}, 15},
+      {"just short of two minutes", moment + 2min - 1ns, {15}, 15},
+      {"the smallest reached lead", moment, {5, 15, 60}, 15},
+      {"the larger lead first", kOutage - 60min, {15, 60}, 60},
+      {"the last minute", kOutage - 1ns, {1}, 1},
+      {"downloaded exactly 70 min ago", moment, {15}, 15, 70min},
+      {"saved 70 min ahead of the clock", moment, {15}, 15, -70min},
+  };
+  for (const auto& c : cases) {
+    const auto due = dueNotice(c.now, c.leads, false, {}, scheduleOf({kDefinite}, c.now - c.age));
+    ASSERT_TRUE(due.has_value()) << c.name;
+    EXPECT_EQ(due->lead, c.lead) << c.name;
+    EXPECT_EQ(due->at, kOutage - std::chrono::minutes{c.lead}) << c.name;
+    EXPECT_EQ(due->key, "kyiv/3.1/1740830400/" + std::to_string(c.lead)) << c.name;
+    EXPECT_EQ(due->s, kDefinite) << c.name;
+  }
+}
+
+TEST(DueNotice, EachLeadOnceAcrossCalls) {
+  // Leads 15 and 60, the notifier's 5-second timer from 12:50 to 13:50 Kyiv.
+  const snapshot snap = scheduleOf({kDefinite}, kOutage - 70min);
+  notices sent;
+  std::vector<std::pair<instant, int>> shown;
+  for (instant now = kOutage - 70min; now < kOutage - 10min; now += 5s) {
+    if (const auto due = dueNotice(now, {15, 60}, false, sent, snap)) {
+      sent[due->key] = 0;
+      shown.emplace_back(now, due->lead);
+    }
+  }
+  EXPECT_EQ(shown,
+            (std::vector<std::pair<instant, int>>{{kOutage - 60min, 60}, {kOutage - 15min, 15}}));
+}
+
+TEST(DueNotice, EarliestStartFirst) {
+  // Both are due at 11:45 UTC: one by its 15-minute lead, the other by its 60.
+  const slot later{kOutage + 45min, kOutage + 2h, false};
+  const slot sameStart{kOutage, kOutage + 1h, false};
+  const snapshot snap = scheduleOf({later, kDefinite, sameStart});
+  const instant now = kOutage - 15min + 30s;
+
+  auto due = dueNotice(now, {15, 60}, false, {}, snap);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(due->s, kDefinite);  // equal starts: the earlier in the list
+  due = dueNotice(now, {15, 60}, false, {{due->key, 0}}, snap);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(due->s, later);
+  EXPECT_EQ(due->key, "kyiv/3.1/1740833100/60");
+}
+
+TEST(DueNotice, AcrossTheSpringClockChange) {
+  // 29 March 2026 in Kyiv: 03:00 EET becomes 04:00 EEST at 01:00 UTC. A
+  // 03:30 wall-clock start reads as 04:30 summer time; its 60-minute reminder
+  // falls at 02:30 winter time, one real hour before.
+  const testing::farFromKyiv zone;
+  const instant start = kyivZone().fromLocal(std::chrono::local_days{2026y / 3 / 29} + 3h + 30min);
+  ASSERT_EQ(start, utc(2026, 3, 29, 1, 30));
+  const snapshot snap{"kyiv", "3.1", utc(2026, 3, 29), {{start, start + 2h, false}}};
+
+  EXPECT_FALSE(dueNotice(utc(2026, 3, 29, 0, 30) - 1s, {60}, false, {}, snap).has_value());
+  const auto due = dueNotice(utc(2026, 3, 29, 0, 30), {60}, false, {}, snap);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(due->at, utc(2026, 3, 29, 0, 30));
+  EXPECT_EQ(kyivClockText(due->at), "02:30");
+  EXPECT_EQ(due->key, "kyiv/3.1/1774747800/60");
+}
+
+TEST(Notices, PruneAfter72Hours) {
+  const instant now = utc(2025, 3, 4, 12) + 900ms;  // Unix 1741089600 and a fraction
+  notices sent = {{"kept at the limit", 1741089600 - 259200},
+                  {"dropped", 1741089600 - 259201},
+                  {"now", 1741089600},
+                  {"ahead", 1741089600 + 60}};
+  prune(sent, now);
+  EXPECT_EQ(sent, (notices{{"kept at the limit", 1741089600 - 259200},
+                           {"now", 1741089600},
+                           {"ahead", 1741089600 + 60}}));
+}
+
+TEST(Notices, MigrateLegacyKeys) {
+  const notices legacy = {{"kyiv/3.1/1740823200", 100},    {"kyiv/3.1/1740826800", 200},
+                          {"kyiv/3.1/1740826800/15", 300},  // already there: kept
+                          {"kyiv/3.1/1740830400/5", 400},   // four parts: not legacy
+                          {"kyiv/1740823200", 500},        {"odd", 600}};
+  notices sent = legacy;
+  migrateLegacy(sent, 15);
+  notices want = legacy;
+  want["kyiv/3.1/1740823200/15"] = 100;
+  EXPECT_EQ(sent, want);
+
+  for (const int lead : {0, -15, 181}) {
+    sent = legacy;
+    migrateLegacy(sent, lead);
+    EXPECT_EQ(sent, legacy) << lead;
+  }
+}
+
+TEST(Notices, StoreFile) {
+  const struct {
+    const char* bytes;
+    std::optional<notices> want;
+  } cases[] = {
+      {"{}", notices{}},
+      {R"( {"kyiv/3.1/1740823200/15": 1740822300, "x": -5} )",
+       notices{{"kyiv/3.1/1740823200/15", 1740822300}, {"x", -5}}},
+      {R"({"a": 1.7408223e9, "b": -0.0})", notices{{"a", 1740822300}, {"b", 0}}},
+      {R"({"a": 9223372036854775807, "b": -9223372036854775808})",
+       notices{{"a", INT64_MAX}, {"b", INT64_MIN}}},
+      // Members that are not whole numbers go; the others stay.
+      {R"({"keep": 1, "a": 1.5, "b": "1", "c": null, "d": true, "e": [1], "f": {"g": 1},)"
+       R"( "h": 9223372036854775808, "i": 1e300})",
+       notices{{"keep", 1}}},
+      {R"({"a": 1, "a": 2})", notices{{"a", 2}}},
+      {"", std::nullopt},
+      {"null", std::nullopt},
+      {"[]", std::nullopt},
+      {"17", std::nullopt},
+      {R"("{}")", std::nullopt},
+      {R"({"a": 1)", std::nullopt},
+      {R"({"a": 1} {})", std::nullopt},
+      {R"({'a': 1})", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeNotices(c.bytes), c.want) << c.bytes;
+
+  const notices sent = {{"kyiv/3.1/1740823200/15", 1740822300}, {"a<b", INT64_MIN}};
+  const std::string bytes = encodeNotices(sent);
+  EXPECT_EQ(bytes, R"({"a\u003cb":-9223372036854775808,"kyiv/3.1/1740823200/15":1740822300})");
+  EXPECT_EQ(decodeNotices(bytes), sent);
+  EXPECT_EQ(encodeNotices({}), "{}");
+}
+
+TEST(Notices, Balloon) {
+  EXPECT_TRUE(testing::saysInEachLanguage(
+      [](int lang) {
+        return reminderBalloon("Київ", "3.1", kDefinite, kOutage - 15min, lang).title;
+      },
+      {"Скоро отключение света", "Скоро відключення світла", "Scheduled outage soon"}));
+  EXPECT_TRUE(testing::saysInEachLanguage(
+      [](int lang) {
+        return reminderBalloon("Київ", "3.1", kDefinite, kOutage - 15min, lang).text;
+      },
+      {"Київ · 3.1\nПо графику через 15 мин: 14:00 — 18:00",
+       "Київ · 3.1\nЗа графіком через 15 хв: 14:00 — 18:00",
+       "Київ · 3.1\nScheduled in 15 min: 14:00 — 18:00"}));
+
+  // Minutes to the start, rounded up.
+  const struct {
+    instant now;
+    const char* line;
+  } cases[] = {
+      {kOutage - 14min - 30s, "Scheduled in 15 min: 14:00 — 18:00"},
+      {kOutage - 14min - 1ns, "Scheduled in 15 min: 14:00 — 18:00"},
+      {kOutage - 14min, "Scheduled in 14 min: 14:00 — 18:00"},
+      {kOutage - 61min, "Scheduled in 1 h 01 min: 14:00 — 18:00"},
+      {kOutage - 1s, "Scheduled in 1 min: 14:00 — 18:00"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = reminderBalloon("Kyiv", "3.1", kDefinite, c.now, 2).text;
+    EXPECT_EQ(text, std::string("Kyiv · 3.1\n") + c.line);
   }
 }
 

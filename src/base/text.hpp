@@ -1,12 +1,14 @@
 #pragma once
 // Text primitives: ASCII-only helpers for protocol and file keys (header
 // names, JSON keys, environment names, date words), which never touch bytes
-// above 0x7F so that UTF-8 passes through unchanged; the one decimal reader;
-// and the interface's three-language texts.
+// above 0x7F so that UTF-8 passes through unchanged; Unicode white space for
+// what people type; the one decimal reader; and the interface's
+// three-language texts.
 
 #include <algorithm>
 #include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -31,6 +33,12 @@ inline std::string_view trimAsciiSpace(std::string_view text) {
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
+
+// Length in bytes of the UTF-8 Unicode white-space character (no-break spaces
+// included) at the start of text; 0 when there is none.
+std::size_t unicodeSpaceAt(std::string_view text);
+// Without leading and trailing Unicode white space.
+std::string_view trimUnicodeSpace(std::string_view text);
 
 enum class sign { none, allowed };
 
