@@ -15,6 +15,7 @@ struct appState {
   std::string currentQueue;  // the group of the current settlement, "" when none
   scheduleState schedule;
   taskRunner<result> scheduleResults{kScheduleResultsCapacity};
+  notices sentNotices;  // reminders already shown, kept in their file
 
   // The region slug of the current settlement.
   std::string_view region() const { return city(appPrefs.City).region; }

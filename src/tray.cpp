@@ -1,5 +1,7 @@
 #include "tray.hpp"
 
+#include <algorithm>
+
 #include "cadence.hpp"
 #include "locations.hpp"
 #include "text.hpp"
@@ -151,6 +153,25 @@ std::vector<menuItem> placesMenu(const menuInputs& in) {
   return items;
 }
 
+std::vector<menuItem> remindersMenu(const prefs& p) {
+  std::vector<menuItem> items;
+  const std::vector<int> choices = alertMenuChoices(p.AlertLeads);
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const bool on =
+        std::find(p.AlertLeads.begin(), p.AlertLeads.end(), choices[i]) != p.AlertLeads.end();
+    items.push_back({on ? kItemChecked : kItemPlain,
+                     600 + static_cast<int>(i),
+                     warningLabel(choices[i], p.Lang),
+                     {}});
+  }
+  items.push_back(separator());
+  items.push_back(
+      item(650, {"Настроить интервалы…", "Налаштувати інтервали…", "Set custom times…"}, p.Lang));
+  items.push_back(
+      item(651, {"Выключить все", "Вимкнути всі", "Turn all off"}, p.Lang, p.AlertLeads.empty()));
+  return items;
+}
+
 std::vector<menuItem> startupMenu(const menuInputs& in) {
   const int lang = in.p.Lang;
   return {
@@ -176,6 +197,8 @@ std::vector<menuItem> menuItems(int kind, const menuInputs& in) {
       return placesMenu(in);
     case kMenuRefresh:
       return refreshMenu(in.p);
+    case kMenuReminders:
+      return remindersMenu(in.p);
     case kMenuLanguage:
       return languageMenu(in.p);
     case kMenuStartup:

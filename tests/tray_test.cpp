@@ -135,6 +135,24 @@ TEST(Menus, PlacesMenuListsEverySettlementAndTheSavedPlaces) {
   EXPECT_EQ(menuItems(kMenuPlaces, {p, ""})[0].submenu[0].flags, kItemGrayed);
 }
 
+TEST(Menus, RemindersMenuOffersThePresetsAndTheLeadsInForce) {
+  prefs p;
+  p.Lang = 2;
+  p.AlertLeads = {7, 15};
+  std::string joined;
+  for (const menuItem& each : menuItems(kMenuReminders, {p, "3.1"})) {
+    joined += std::to_string(each.id) + (each.flags == kItemChecked ? "*" : "") +
+              (each.flags == kItemSeparator ? "-" : "=" + each.text) + ";";
+  }
+  EXPECT_EQ(joined,
+            "600=1 min before;601=5 min before;602*=7 min before;603=10 min before;"
+            "604*=15 min before;605=30 min before;606=60 min before;607=90 min before;"
+            "608=120 min before;609=180 min before;0-;650=Set custom times…;651=Turn all off;");
+  p.AlertLeads.clear();
+  EXPECT_EQ(menuItems(kMenuReminders, {p, "3.1"}).back().flags, kItemChecked)
+      << "no leads: all off is checked";
+}
+
 TEST(Menus, StartupMenuChecksARegisteredCopy) {
   prefs p;
   p.Lang = 1;

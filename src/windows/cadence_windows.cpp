@@ -2,8 +2,16 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <iterator>
+
 #include "cadence.hpp"
+#include "main_windows.hpp"
+#include "reminders_windows.hpp"
 #include "schedule.hpp"
+#include "settings.hpp"
+#include "storage.hpp"
 
 namespace kestro::win {
 
@@ -59,6 +67,7 @@ void takeScheduleResult(shell& s) {
   if (!taken || !acceptResult(s.app.schedule, std::move(*taken))) return;
   setPoll(s);
   invalidate(s);
+  notifyUpcoming(s);
 }
 
 void reloadSchedule(shell& s) {
@@ -67,9 +76,58 @@ void reloadSchedule(shell& s) {
   invalidate(s);
 }
 
-// Reminders arrive with their own feature.
-void notifyUpcoming(shell&) {}
-void toggleAlertLead(shell&, int) {}
+void notifyUpcoming(shell& s) {
+  const instant now = clockNow();
+  const snapshot& snap = s.app.schedule.currentSnapshot;
+  const auto due = dueNotice(now, s.app.appPrefs.AlertLeads, s.app.schedule.fetchFailed,
+                             s.app.sentNotices, snap);
+  if (!due || !s.trayIconShown) return;
+  // The snapshot on show may still be the previous place's.
+  if (snap.Region != s.app.region() || snap.Queue != s.app.currentQueue) return;
+
+  const int lang = s.app.lang();
+  const balloonText balloon =
+      reminderBalloon(name(city(s.app.appPrefs.City), lang), s.app.currentQueue, due->s, now, lang);
+  NOTIFYICONDATAW record{};
+  record.cbSize = sizeof record;
+  record.hWnd = s.mainWindow;
+  record.uID = 1;
+  record.uFlags = NIF_INFO | NIF_REALTIME;
+  xstr(record.szInfoTitle, std::size(record.szInfoTitle), balloon.title);
+  xstr(record.szInfo, std::size(record.szInfo), balloon.text);
+  record.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+  // A balloon that did not show is not recorded: the next tick in its
+  // two-minute window tries again.
+  if (!Shell_NotifyIconW(NIM_MODIFY, &record)) return;
+  s.app.sentNotices[due->key] = splitSeconds(now).whole.time_since_epoch().count();
+  prune(s.app.sentNotices, now);
+  saveNotices(s);
+}
+
+void restoreNotices(shell& s) {
+  notices& sent = s.app.sentNotices;
+  if (auto current = decodeNotices(restore(kNoticesFile))) {
+    sent = std::move(*current);
+  } else if (auto legacy = decodeNotices(restore(kLegacyNoticesFile))) {
+    sent = std::move(*legacy);
+    migrateLegacy(sent, s.app.appPrefs.AlertMinutes);
+  }
+  prune(sent, clockNow());
+  saveNotices(s);
+}
+
+void saveNotices(const shell& s) {
+  persist(kNoticesFile, encodeNotices(s.app.sentNotices));
+}
+
+void toggleAlertLead(shell& s, int minutes) {
+  const auto leads = toggledAlertLeads(s.app.appPrefs.AlertLeads, minutes);
+  if (!leads) {
+    alertInputError(s.mainWindow, s.app.lang());
+    return;
+  }
+  putAlertLeads(s, *leads);
+}
 
 void putAlertLeads(shell& s, const std::vector<int>& leads) {
   setAlertLeads(s.app.appPrefs, leads);

@@ -19,10 +19,15 @@ void onPoll(shell& s);
 void refresh(shell& s);
 // Message 0x8002: takes one waiting result, if any, and applies it.
 void takeScheduleResult(shell& s);
-// The 5-second tick: shows the reminders that are due.
+// Shows the reminder that is due now, if any, as a balloon of the tray icon,
+// and records it so that it never shows twice.
 void notifyUpcoming(shell& s);
-// The reminder menu's commands: lead choice i on or off, none at all.
-void toggleAlertLead(shell& s, int i);
+// The record of reminders shown, read once at start (an older store is
+// taken over) and written back.
+void restoreNotices(shell& s);
+void saveNotices(const shell& s);
+// The reminders menu's commands: one lead time on or off, and a new set.
+void toggleAlertLead(shell& s, int minutes);
 void putAlertLeads(shell& s, const std::vector<int>& leads);
 // A new settlement or group: the running download is given up and the cached
 // schedule of the new place is shown.

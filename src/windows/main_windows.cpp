@@ -613,8 +613,9 @@ void menu(shell& s, int kind) {
 void performMenu(shell& s, int id) {
   if (id == 0 || handleLocationMenu(s, id)) return;
   prefs& p = s.app.appPrefs;
-  // The reminder choices are worked out here with the reminder menu.
-  const menuCommand command = menuCommandFor(id, 0);
+  // The same reminder choices as the menu showed.
+  const std::vector<int> alertChoices = alertMenuChoices(p.AlertLeads);
+  const menuCommand command = menuCommandFor(id, static_cast<int>(alertChoices.size()));
   switch (command.action) {
     case menuAction::none:
       break;
@@ -680,7 +681,7 @@ void performMenu(shell& s, int id) {
       invalidate(s);
       break;
     case menuAction::alertLead:
-      toggleAlertLead(s, command.index);
+      toggleAlertLead(s, alertChoices[static_cast<std::size_t>(command.index)]);
       break;
     case menuAction::customAlerts:
       customAlertDialog(s);
@@ -775,7 +776,7 @@ int run(const std::vector<std::string>& args) {
   // an older form of it or takes over one whose program file is gone.
   if (!launch.atSignIn) startupCurrent(true);
   if (launch.hidden) s.pendingShowTicks = 3;
-  // The record of reminders shown is restored here once reminders arrive.
+  restoreNotices(s);
   // The first automatic download is timed from the age of the cached schedule.
   s.app.schedule.lastFetchStart = s.app.schedule.currentSnapshot.Saved;
   // The first release check is timed here once online updates arrive.

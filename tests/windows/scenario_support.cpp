@@ -11,6 +11,7 @@
 
 #include "build_config.hpp"
 #include "screenshot.hpp"
+#include "test_support.hpp"
 #include "wide_windows.hpp"
 #include "win_handles.hpp"
 
@@ -46,6 +47,36 @@ void press(std::initializer_list<WORD> keys) {
     sendKeys({key});
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
+}
+
+bool xdotool(const std::string& arguments) {
+  // Wine starts a program of the Linux side as it would a Windows one, but
+  // cannot wait for it: the shell around it leaves a file with its status.
+  static int runs = 0;
+  const std::string marker =
+      "/tmp/kestro-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+  std::wstring command =
+      wide("Z:\\bin\\sh -c \"xdotool " + arguments + "; echo $? > " + marker + "\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    ADD_FAILURE() << "xdotool did not start: " << GetLastError();
+    return false;
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  const std::filesystem::path status = windowsPath(marker);
+  std::string text;
+  const bool ended = eventually([&] {
+    text = kestro::testing::readFile(status);
+    return !text.empty() && text.back() == '\n';
+  });
+  std::error_code ignored;
+  std::filesystem::remove(status, ignored);
+  EXPECT_TRUE(ended && text == "0\n") << "xdotool " << arguments << " failed: " << text;
+  return ended && text == "0\n";
 }
 
 void pointAt(POINT screen) {

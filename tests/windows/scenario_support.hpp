@@ -38,6 +38,10 @@ bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::s
 
 // The keys pressed together and released in reverse order, as Alt+F4.
 void sendKeys(std::initializer_list<WORD> keys);
+// Runs the X server's own input tool, xdotool, with `arguments` (shell
+// words; quote with single quotes): input as the desktop would deliver it.
+// True when it ran and succeeded.
+bool xdotool(const std::string& arguments);
 // The keys one after another, as a hand types, so a menu takes each in turn.
 void press(std::initializer_list<WORD> keys);
 

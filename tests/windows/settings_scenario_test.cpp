@@ -368,6 +368,83 @@ TEST_F(Settings, EveryFieldAndThemeCardByKeyboardThenLightAndEnglish) {
       << "Esc does not lead back to the main panel";
 }
 
+// --- Reminder times typed in their dialog ------------------------------------------------
+
+struct dialogLanguage {
+  const char* name;
+  int lang;
+  const wchar_t* title;
+};
+
+class ReminderDialog : public settingsTest, public ::testing::WithParamInterface<dialogLanguage> {
+ protected:
+  // A dialog window of the program with the reminders' title, other than `besides`.
+  static HWND dialogTitled(const wchar_t* title, HWND besides = nullptr) {
+    HWND found = nullptr;
+    eventually([&] {
+      for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", title); w;
+           w = FindWindowExW(nullptr, w, L"#32770", title)) {
+        if (w != besides && IsWindowVisible(w)) found = w;
+      }
+      return found != nullptr;
+    });
+    return found;
+  }
+  static std::wstring fieldText(HWND dialog) {
+    wchar_t text[200] = L"";
+    SendMessageW(GetDlgItem(dialog, 100), WM_GETTEXT, std::size(text),
+                 reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  // Replaces the field's text the way a user does: a click into it, select
+  // all, type, Enter.
+  static void typeAndSave(HWND dialog, const std::string& text) {
+    clickAt(centre(rectOf(GetDlgItem(dialog, 100))), button::left);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == dialog; }))
+        << "the dialog is not in front";
+    ASSERT_TRUE(xdotool("key End shift+Home"));
+    ASSERT_TRUE(xdotool("type --delay 40 '" + text + "'"));
+    ASSERT_TRUE(xdotool("key Return"));
+  }
+};
+
+TEST_P(ReminderDialog, TypedTimesAreCheckedAndSaved) {
+  const dialogLanguage& l = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start(place("dark", l.lang, "kyiv", "3.1")));
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  clickPanel(300, 212);  // the reminders field
+  ASSERT_TRUE(openMenu()) << "the reminders field opens no menu";
+  // From the bottom: "Turn all off", then "Set custom times…".
+  ASSERT_TRUE(menuKeys({VK_UP, VK_UP}));
+  saveScreen(std::string("reminders-menu-") + l.name);
+  sendKeys({VK_RETURN});
+  const HWND dialog = dialogTitled(l.title);
+  ASSERT_NE(dialog, nullptr) << "no reminders dialog";
+  EXPECT_EQ(fieldText(dialog), L"15");
+  saveScreen(std::string("reminders-dialog-") + l.name, {dialog});
+
+  // Out of range: the message, and the dialog stays with what was typed.
+  ASSERT_NO_FATAL_FAILURE(typeAndSave(dialog, "10 200"));
+  const HWND refusal = dialogTitled(l.title, dialog);
+  ASSERT_NE(refusal, nullptr) << "no message for 200 minutes";
+  saveScreen(std::string("reminders-refused-") + l.name, {dialog, refusal});
+  ASSERT_NO_FATAL_FAILURE(answer(refusal, IDOK));
+  EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog closed on invalid input";
+  EXPECT_EQ(fieldText(dialog), L"10 200");
+  EXPECT_EQ(stored().AlertLeads, std::vector<int>{15});
+
+  ASSERT_NO_FATAL_FAILURE(typeAndSave(dialog, "60, 5 15"));
+  EXPECT_TRUE(eventually([&] { return !IsWindow(dialog); })) << "saving did not close the dialog";
+  EXPECT_TRUE(storedBecomes([](const prefs& p) {
+    return p.AlertLeads == std::vector<int>{5, 15, 60} && p.AlertMinutes == 60;
+  })) << "the typed times are not in the settings file";
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReminderDialog,
+                         ::testing::Values(dialogLanguage{"ru", 0, L"Напоминания об отключениях"},
+                                           dialogLanguage{"en", 2, L"Outage reminders"}),
+                         [](const auto& each) { return std::string(each.param.name); });
+
 // --- Start at sign-in from the panel -------------------------------------------------------
 
 TEST_F(Settings, StartAtSignInFromThePanel) {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 // After windows.h, which they need.
+#include <commctrl.h>
 #include <shellapi.h>
 #include <winhttp.h>
 
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "build_config.hpp"
+#include "cadence.hpp"
 #include "display.hpp"
 #include "kyiv_zone.hpp"
 #include "scenario_support.hpp"
@@ -644,6 +646,75 @@ TEST_F(TrayIcon, FooterIntervalMenuSavesTheRefreshInterval) {
       << settingsFile();
   EXPECT_TRUE(IsWindowVisible(window_)) << "choosing from the footer's menu hid the panel";
 }
+
+// --- A reminder before an outage ---------------------------------------------------------
+
+// Balloons on show. Wine's notification area draws each as a balloon
+// tooltip of its own, next to the icon it belongs to.
+std::vector<HWND> balloons() {
+  std::vector<HWND> found;
+  EnumWindows(
+      [](HWND window, LPARAM into) -> BOOL {
+        if (IsWindowVisible(window) && classOf(window) == L"tooltips_class32" &&
+            (GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON) != 0) {
+          reinterpret_cast<std::vector<HWND>*>(into)->push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class TrayReminder : public trayTest, public ::testing::WithParamInterface<language> {};
+
+TEST_P(TrayReminder, OneBalloonBeforeAnOutageAlsoAcrossARestart) {
+  // Lead 15 minutes (the default): the reminder is due 30 seconds after the start.
+  const instant now = clockNow();
+  const outage coming{std::chrono::floor<std::chrono::seconds>(now) + 15min + 30s,
+                      std::chrono::floor<std::chrono::seconds>(now) + 2h};
+  scheduleFeed feed({coming});
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray", GetParam().lang));
+  ASSERT_TRUE(downloadedAfter(kNoTime));
+  EXPECT_TRUE(balloons().empty()) << "a reminder before its moment";
+
+  std::vector<HWND> shown;
+  ASSERT_TRUE(eventually([&] { return !(shown = balloons()).empty(); }, 60s))
+      << "no reminder within a minute of its moment";
+  if (auto shot = capture(around({rectOf(shown.front()), trayRect()}, 4))) {
+    save(*shot, std::string("reminder-balloon-") + langName() + ".png");
+  }
+  const std::filesystem::path record = settingsFolder() / std::string(kNoticesFile);
+  const std::string key =
+      std::string(city(kCity).region) + "/" + std::string(kGroup) + "/" +
+      std::to_string(std::chrono::floor<std::chrono::minutes>(coming.start).time_since_epoch() /
+                     1s) +
+      "/15";
+  const auto shownAt = [&]() -> std::optional<std::int64_t> {
+    const auto sent = decodeNotices(kestro::testing::readFile(record));
+    if (!sent || !sent->contains(key)) return std::nullopt;
+    return sent->at(key);
+  };
+  ASSERT_TRUE(eventually([&] { return shownAt().has_value(); })) << key << " not in " << record;
+  const std::int64_t first = *shownAt();
+
+  // A restart inside the reminder's two-minute window shows nothing again.
+  // The cached schedule is fresh, so the reminder is judged from it at once:
+  // when the start rewrites the record, and on the ticks after.
+  endProgram(process_, window_);
+  EXPECT_TRUE(eventually([] { return balloons().empty(); })) << "the balloon outlived its icon";
+  const auto written = std::filesystem::last_write_time(record);
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray", GetParam().lang));
+  ASSERT_TRUE(eventually([&] { return std::filesystem::last_write_time(record) != written; }))
+      << "the start did not rewrite the record";
+  EXPECT_FALSE(eventually([&] { return !balloons().empty(); }, 7s))
+      << "the reminder showed again after the restart";
+  EXPECT_EQ(shownAt(), first) << "the reminder was recorded again";
+  EXPECT_LT(clockNow(), coming.start - 15min + 2min) << "the check ran past the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(, TrayReminder,
+                         ::testing::Values(language{"Russian", 0}, language{"English", 2}),
+                         [](const auto& each) { return std::string(each.param.name); });
 
 // --- The icon after Explorer restarts; Exit -------------------------------------------------
 
