@@ -186,10 +186,12 @@ std::optional<noticeStart> dueNotice(instant now, const std::vector<int>& leads,
 
   const unixParts nowParts = partsOf(now);
   const unixParts windowStart{nowParts.first - kReminderWindowSeconds, nowParts.second};
-  std::optional<noticeStart> due;
+  // The candidate so far; on equal starts the earlier slot stays.
+  const slot* best = nullptr;
+  int bestLead = 0;
   for (const slot& s : snap.Slots) {
     if (s.Possible || s.Start <= now) continue;
-    if (due && s.Start >= due->s.Start) continue;  // equal starts: the earlier slot stays
+    if (best != nullptr && s.Start >= best->Start) continue;
     const unixParts start = partsOf(s.Start);
     // Only the smallest lead whose moment has come counts: the larger ones
     // were shown (or missed) before it.
@@ -201,14 +203,16 @@ std::optional<noticeStart> dueNotice(instant now, const std::vector<int>& leads,
     const unixParts at = minusMinutes(start, lead);
     // Shown within two minutes of its moment or not at all.
     if (at <= windowStart) continue;
-    std::string key = perLeadKey(s.Start, lead, snap);
-    if (sent.contains(key)) continue;
-    due = noticeStart{
-        s, std::move(key), lead,
-        addClamped(clampToInstant(std::chrono::sys_seconds{std::chrono::seconds{at.first}}),
-                   std::chrono::nanoseconds{at.second})};
+    if (sent.contains(perLeadKey(s.Start, lead, snap))) continue;
+    best = &s;
+    bestLead = lead;
   }
-  return due;
+  if (best == nullptr) return std::nullopt;
+  const unixParts at = minusMinutes(partsOf(best->Start), bestLead);
+  return noticeStart{
+      *best, perLeadKey(best->Start, bestLead, snap), bestLead,
+      addClamped(clampToInstant(std::chrono::sys_seconds{std::chrono::seconds{at.first}}),
+                 std::chrono::nanoseconds{at.second})};
 }
 
 void prune(notices& sent, instant now) {
