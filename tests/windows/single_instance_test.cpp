@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "scenario_support.hpp"
 #include "test_support.hpp"
@@ -106,8 +107,17 @@ TEST_F(SingleInstance, SecondStartShowsOrStaysQuietAsItsCommandLineSays) {
   }
 }
 
+// The defaults are not written until the user changes something; only the
+// empty record of reminders shown is.
 TEST_F(SingleInstance, FirstStartWritesNoSettings) {
-  EXPECT_FALSE(std::filesystem::exists(appData_.path() / "KestroTray"));
+  const auto record = appData_.path() / "KestroTray" / "outage-notices-v2.json";
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }));
+  std::vector<std::string> files;
+  for (const auto& each : std::filesystem::directory_iterator(appData_.path() / "KestroTray")) {
+    files.push_back(each.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"outage-notices-v2.json"});
+  EXPECT_EQ(kestro::testing::readFile(record), "{}");
 }
 
 TEST(Worker, UpdateWorkerSwitchEndsAtOnceWithoutWindow) {
