@@ -289,13 +289,21 @@ HANDLE startProgram(std::string_view program, const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-    return nullptr;
+  DWORD failure = 0;
+  // Wine now and then fails a start with an internal error while its
+  // server is busy with another prefix's end; a second try starts it.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      CloseHandle(process.hThread);
+      return process.hProcess;
+    }
+    failure = GetLastError();
+    if (failure != ERROR_INTERNAL_ERROR) break;
+    Sleep(500);
   }
-  CloseHandle(process.hThread);
-  return process.hProcess;
+  ADD_FAILURE() << "CreateProcessW failed: " << failure;
+  return nullptr;
 }
 
 void endProgram(HANDLE& process, HWND window) {
