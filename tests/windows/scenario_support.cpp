@@ -290,8 +290,8 @@ HANDLE startProgram(std::string_view program, const std::wstring& arguments) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   DWORD failure = 0;
-  // Wine now and then fails a start with an internal error while its
-  // server is busy with another prefix's end; a second try starts it.
+  // Wine has been seen to fail a start with an internal error once in a
+  // while, right after another prefix's run; a second try starts it.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &process)) {
