@@ -10,27 +10,16 @@ file(WRITE "${snap}" [=[{"Region":"kyiv","Queue":"3.1","Saved":"2024-12-15T09:50
   {"Start":"2024-12-15T08:00:00+02:00","End":"2024-12-15T12:00:00+02:00","Possible":false}]}
 ]=])
 
-macro(expect name status stdout stderr)
-  if(NOT rc STREQUAL "${status}" OR NOT out STREQUAL "${stdout}" OR NOT err STREQUAL "${stderr}")
-    message(SEND_ERROR "${name}:\n  status ${rc}, expected ${status}\n"
-                       "  stdout '${out}'\n  expected '${stdout}'\n"
-                       "  stderr '${err}'\n  expected '${stderr}'")
-  endif()
-endmacro()
-macro(run)
-  execute_process(COMMAND "${KESTROTOOL}" headline ${ARGV}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
-endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/tool_cases.cmake")
 
 # NOW in UTC with a fraction; the group and language come from the defaults.
-run("${snap}" 2024-12-15T08:00:00.5Z)
+run(headline "${snap}" 2024-12-15T08:00:00.5Z)
 expect("outage now, defaults" 0
        [=[{"label":"ПО ГРАФИКУ","state":"Отключение","title":"До 12:00","detail":"До конца: 1 ч 59 мин","kind":1}]=]
        "")
 
 # NOW at another offset, English.
-run("${snap}" 2024-12-15T03:00:00-05:00 --lang 2)
+run(headline "${snap}" 2024-12-15T03:00:00-05:00 --lang 2)
 expect("another offset, English" 0
        [=[{"label":"ACCORDING TO SCHEDULE","state":"Outage","title":"Until 12:00","detail":"Ends in 2 h","kind":1}]=]
        "")
@@ -44,28 +33,28 @@ expect("no group chosen" 0
        [=[{"label":"ДАНІ","state":"Немає підчерги","title":"Обери підчергу","detail":"Натисни «ГПВ» праворуч угорі","kind":0}]=]
        "")
 
-run("${snap}" 2024-12-15T10:00:00+02:00 --failed --lang 2)
+run(headline "${snap}" 2024-12-15T10:00:00+02:00 --failed --lang 2)
 expect("failed request" 0
        [=[{"label":"CACHED DATA","state":"Not verified","title":"Stale schedule","detail":"Click ↻ to check for updates","kind":0}]=]
        "")
 
-run("${WORK_DIR}/missing.json" 2024-12-15T10:00:00+02:00 --group 3.1 --fetching --lang 2)
+run(headline "${WORK_DIR}/missing.json" 2024-12-15T10:00:00+02:00 --group 3.1 --fetching --lang 2)
 expect("missing file is no snapshot" 0
        [=[{"label":"SCHEDULE","state":"Connecting","title":"Calendar","detail":"Loading the published schedule","kind":0}]=]
        "")
 
-run("${WORK_DIR}" 2024-12-15T10:00:00+02:00)
+run(headline "${WORK_DIR}" 2024-12-15T10:00:00+02:00)
 expect("unreadable file" 1 "" "cannot read ${WORK_DIR}")
 
-run("${snap}" 2024-12-15)
+run(headline "${snap}" 2024-12-15)
 expect("bad NOW" 1 "" "NOW is not an RFC 3339 date-time: 2024-12-15")
 
-run("${snap}" 2024-12-15T10:00:00Z --lang 3)
+run(headline "${snap}" 2024-12-15T10:00:00Z --lang 3)
 expect("bad language" 1 "" "--lang must be 0, 1 or 2: 3")
 
-run("${snap}" 2024-12-15T10:00:00Z --verbose)
+run(headline "${snap}" 2024-12-15T10:00:00Z --verbose)
 expect("unknown option" 1 "" "unknown option --verbose")
 
-run("${snap}")
+run(headline "${snap}")
 expect("missing NOW" 1 ""
        "usage: kestrotool headline SNAPSHOT_FILE NOW [--lang 0|1|2] [--group G] [--fetching] [--failed]")

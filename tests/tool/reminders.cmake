@@ -17,18 +17,7 @@ file(WRITE "${old_sent}" [=[{"kyiv/3.1/1740830400/60":1740826800}]=])
 set(not_notices "${WORK_DIR}/not-notices.json")
 file(WRITE "${not_notices}" "[1740829500]")
 
-macro(expect name status stdout stderr)
-  if(NOT rc STREQUAL "${status}" OR NOT out STREQUAL "${stdout}" OR NOT err STREQUAL "${stderr}")
-    message(SEND_ERROR "${name}:\n  status ${rc}, expected ${status}\n"
-                       "  stdout '${out}'\n  expected '${stdout}'\n"
-                       "  stderr '${err}'\n  expected '${stderr}'")
-  endif()
-endmacro()
-macro(run)
-  execute_process(COMMAND "${KESTROTOOL}" ${ARGV}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
-endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/tool_cases.cmake")
 
 # --- alert-leads: the typed text; a ";" would split a CMake list, so quote it.
 run(alert-leads "60, 15, 5")
