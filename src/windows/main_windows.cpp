@@ -593,7 +593,7 @@ void menu(shell& s, int kind) {
       fillMenu(popup.get(), menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered}));
       const POINT at = menuPosition(s, kind);
       // Enter or Space opening a menu leaves its character in the queue,
-      // which the menu would take as choosing its first item.
+      // which the menu would take as a choice and close at once.
       MSG typed{};
       while (PeekMessageW(&typed, s.mainWindow, WM_CHAR, WM_CHAR, PM_REMOVE)) {
       }
@@ -774,7 +774,7 @@ int run(const std::vector<std::string>& args) {
   // The clean-up after an update runs here once the updater arrives.
   // A start by the sign-in entry leaves it as it is; any other start renews
   // an older form of it or takes over one whose program file is gone.
-  if (!launch.atSignIn) startupCurrent(true);
+  if (!launch.atSignIn) startupCurrent(true, s.app.lang());
   if (launch.hidden) s.pendingShowTicks = 3;
   restoreNotices(s);
   // The first automatic download is timed from the age of the cached schedule.
