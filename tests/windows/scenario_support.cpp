@@ -42,13 +42,6 @@ void sendKeys(std::initializer_list<WORD> keys) {
   EXPECT_EQ(sent, inputs.size()) << "SendInput failed: " << GetLastError();
 }
 
-void press(std::initializer_list<WORD> keys) {
-  for (WORD key : keys) {
-    sendKeys({key});
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  }
-}
-
 bool xdotool(const std::string& arguments) {
   // Wine starts a program of the Linux side as it would a Windows one, but
   // cannot wait for it: the shell around it leaves a file with its status.
@@ -179,6 +172,17 @@ bool menuKey(WORD key) {
 
 bool menuKeys(std::initializer_list<WORD> keys) {
   return std::all_of(keys.begin(), keys.end(), menuKey);
+}
+
+bool menuChoose() {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    sendKeys({VK_RETURN});
+    if (eventually([] { return openMenus().empty(); }, std::chrono::milliseconds(1500))) {
+      return true;
+    }
+  }
+  ADD_FAILURE() << "the menu did not take Enter";
+  return false;
 }
 
 POINT menuItemPoint(HWND menu, int index, int count) {

@@ -42,8 +42,6 @@ void sendKeys(std::initializer_list<WORD> keys);
 // words; quote with single quotes): input as the desktop would deliver it.
 // True when it ran and succeeded.
 bool xdotool(const std::string& arguments);
-// The keys one after another, as a hand types, so a menu takes each in turn.
-void press(std::initializer_list<WORD> keys);
 
 enum class button { left, right };
 void pointAt(POINT screen);
@@ -68,6 +66,8 @@ bool menuClosed();
 bool menuKey(WORD key);
 // menuKey for each key in turn; false at the first the menus did not take.
 bool menuKeys(std::initializer_list<WORD> keys);
+// Enter on the highlighted item, once more if the menus stay open.
+bool menuChoose();
 // The middle of item `index` of a menu of `count` items of one height.
 POINT menuItemPoint(HWND menu, int index, int count);
 

@@ -161,8 +161,7 @@ TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
     ASSERT_TRUE(menuKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}));
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
     saveScreen("places-menu-keyboard-ru");
-    sendKeys({VK_RETURN});
-    EXPECT_TRUE(menuClosed());
+    EXPECT_TRUE(menuChoose());
 
     EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.City == "lviv"; }))
         << "the settings file does not name Lviv";
@@ -256,8 +255,7 @@ TEST_F(Places, TwelveSavedPlacesAndARemovalAfterConfirmation) {
   EXPECT_LE(std::abs(at.left - corner.x), 3) << "the menu is not under the focused field";
   EXPECT_LE(std::abs(at.top - corner.y), 3) << "the menu is not under the focused field";
   ASSERT_TRUE(menuKeys({VK_DOWN, VK_RIGHT}));
-  sendKeys({VK_RETURN});
-  EXPECT_TRUE(menuClosed());
+  EXPECT_TRUE(menuChoose());
   ASSERT_TRUE(storedBecomes([](const prefs& p) { return p.Locations.size() == 12; }));
   EXPECT_EQ(stored().Locations.back(), (locationPreset{"kyiv", "3.1"}));
 
@@ -269,7 +267,7 @@ TEST_F(Places, TwelveSavedPlacesAndARemovalAfterConfirmation) {
   saveScreen("places-twelve-saved-ru");
   const auto removeSecond = [&] {
     ASSERT_TRUE(menuKeys({VK_UP, VK_RIGHT, VK_DOWN}));
-    sendKeys({VK_RETURN});
+    ASSERT_TRUE(menuChoose());
   };
   ASSERT_NO_FATAL_FAILURE(removeSecond());
   HWND box = messageBox();
@@ -352,8 +350,7 @@ TEST_F(Settings, EveryFieldAndThemeCardByKeyboardThenLightAndEnglish) {
   EXPECT_LE(std::abs(rectOf(*menu).left - corner.x), 3) << "the menu is not under the field";
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
   saveScreen("language-menu-light-ru");
-  sendKeys({VK_RETURN});
-  EXPECT_TRUE(menuClosed());
+  EXPECT_TRUE(menuChoose());
   EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.Lang == 2 && p.Theme == "light"; }));
   saveAs(steady(), "settings-light-en");
 
@@ -417,7 +414,7 @@ TEST_P(ReminderDialog, TypedTimesAreCheckedAndSaved) {
   // From the bottom: "Turn all off", then "Set custom times…".
   ASSERT_TRUE(menuKeys({VK_UP, VK_UP}));
   saveScreen(std::string("reminders-menu-") + l.name);
-  sendKeys({VK_RETURN});
+  ASSERT_TRUE(menuChoose());
   const HWND dialog = dialogTitled(l.title);
   ASSERT_NE(dialog, nullptr) << "no reminders dialog";
   EXPECT_EQ(fieldText(dialog), L"15");
@@ -457,7 +454,7 @@ TEST_F(Settings, StartAtSignInFromThePanel) {
   ASSERT_TRUE(openMenu()) << "the startup field opens no menu";
   ASSERT_TRUE(menuKey(VK_DOWN));
   saveScreen("startup-menu-dark-en");
-  sendKeys({VK_RETURN});
+  ASSERT_TRUE(menuChoose());
   const HWND box = messageBox();
   ASSERT_NE(box, nullptr) << "registering says nothing";
   saveScreen("startup-registered-box-en", {box});
@@ -473,8 +470,7 @@ TEST_F(Settings, StartAtSignInFromThePanel) {
   clickPanel(100, 380);
   ASSERT_TRUE(openMenu());
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
-  sendKeys({VK_RETURN});
-  EXPECT_TRUE(menuClosed());
+  EXPECT_TRUE(menuChoose());
   EXPECT_TRUE(eventually([] { return !signInEntry(); })) << "the entry stays";
   EXPECT_EQ(FindWindowW(L"#32770", L"Кестро Tray"), nullptr) << "turning off shows a box";
 }

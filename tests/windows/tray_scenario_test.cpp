@@ -588,8 +588,9 @@ TEST_P(TrayStates, IconAndTooltipFollowTheScheduleAndTheMenuRefreshesIt) {
   if (auto shot = capture(around({menuRect, trayRect()}, 4))) {
     save(*shot, std::string("tray-menu-") + langName() + ".png");
   }
-  press({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // open widget, settings, refresh schedule
-  EXPECT_TRUE(menuClosed());
+  // Open widget, settings, refresh schedule.
+  ASSERT_TRUE(menuKeys({VK_DOWN, VK_DOWN, VK_DOWN}));
+  EXPECT_TRUE(menuChoose());
   ASSERT_TRUE(downloadedAfter(saved)) << "the refresh command downloaded nothing";
   EXPECT_EQ(feedRequests(), requestsBefore + 2) << "the stand-in saw no refresh, or more than one";
   EXPECT_FALSE(IsWindowVisible(window_)) << "refreshing from the tray shows the panel";
@@ -632,13 +633,11 @@ TEST_F(TrayIcon, FooterIntervalMenuSavesTheRefreshInterval) {
   if (auto shot = capture(around({rectOf(*menu), rectOf(window_)}, 0))) {
     save(*shot, "footer-interval-menu-ru.png");
   }
-  // Every minute, every 10, every 15, every 30 minutes, hourly, manual only:
-  // six items of one height, so the fourth's middle lies 7/12 down the menu.
-  // A click, since Wine now and then drops a key typed into a menu.
-  const RECT items = rectOf(*menu);
-  clickAt({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 7 / 12},
-          button::left);
-  EXPECT_TRUE(menuClosed());
+  // Every minute, every 10, every 15, every 30 minutes, hourly, manual only.
+  // Keys, each seen on the menu before the next: a click that came before
+  // the menu was tracking would dismiss it.
+  ASSERT_TRUE(menuKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}));
+  EXPECT_TRUE(menuChoose());
   ASSERT_TRUE(eventually([&] {
     return std::filesystem::exists(settingsFile()) &&
            readPrefs(kestro::testing::readFile(settingsFile()), "").RefreshMinutes == 30;
@@ -744,7 +743,8 @@ TEST_F(TrayIcon, TaskbarCreatedBringsTheIconBackAndExitRemovesIt) {
 
   clickAt(centre(iconRect()), button::right);
   ASSERT_TRUE(openMenu()) << "a right click on the icon opens no menu";
-  press({VK_UP, VK_RETURN});  // the last item: Exit
+  ASSERT_TRUE(menuKey(VK_UP));  // the last item: Exit
+  EXPECT_TRUE(menuChoose());
   ASSERT_EQ(WaitForSingleObject(process_, 10000), static_cast<DWORD>(WAIT_OBJECT_0))
       << "Exit did not end the program";
   DWORD status = 0xFFFFFFFF;
