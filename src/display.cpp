@@ -49,8 +49,7 @@ pixelPoint pointerPixel(std::int64_t lParam) {
           static_cast<std::int16_t>((bits >> 16) & 0xFFFF)};
 }
 
-pixelPoint clientArea::logical(std::int64_t lParam) const {
-  const pixelPoint pixel = pointerPixel(lParam);
+pixelPoint clientArea::logical(pixelPoint pixel) const {
   return {cursorLogical(pixel.x, width, kDesignWidth),
           cursorLogical(pixel.y, height, kDesignHeight)};
 }

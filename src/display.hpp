@@ -63,8 +63,9 @@ struct clientArea {
   pixelRect textRect(int left, int top, int right, int bottom) const {
     return {px(left), py(top), px(right), py(bottom)};
   }
-  // A mouse message's position in design units.
-  pixelPoint logical(std::int64_t lParam) const;
+  // A pixel of the client area, and a mouse message's position, in design units.
+  pixelPoint logical(pixelPoint pixel) const;
+  pixelPoint logical(std::int64_t lParam) const { return logical(pointerPixel(lParam)); }
 };
 
 }  // namespace kestro

@@ -88,10 +88,7 @@ void notifyUpcoming(shell& s) {
   const int lang = s.app.lang();
   const balloonText balloon =
       reminderBalloon(name(city(s.app.appPrefs.City), lang), s.app.currentQueue, due->s, now, lang);
-  NOTIFYICONDATAW record{};
-  record.cbSize = sizeof record;
-  record.hWnd = s.mainWindow;
-  record.uID = 1;
+  NOTIFYICONDATAW record = iconRecord(s);
   record.uFlags = NIF_INFO | NIF_REALTIME;
   xstr(record.szInfoTitle, std::size(record.szInfoTitle), balloon.title);
   xstr(record.szInfo, std::size(record.szInfo), balloon.text);

@@ -46,10 +46,7 @@ void shutdown(shell& s) {
   stopPoll(s);
   // The region-page request is given up here once incidents arrive.
   cancelFetch(s.app.schedule);
-  NOTIFYICONDATAW iconData{};
-  iconData.cbSize = sizeof iconData;
-  iconData.hWnd = s.mainWindow;
-  iconData.uID = 1;
+  NOTIFYICONDATAW iconData = iconRecord(s);
   Shell_NotifyIconW(NIM_DELETE, &iconData);
   s.drawing.fonts.clear();
   for (iconHandle& icon : s.trayIcons) icon.reset();
@@ -288,8 +285,7 @@ void hoverAtPointer(shell& s) {
     clearHover(s);
     return;
   }
-  updateHover(s, {cursorLogical(cursor.x, s.geo.client.width, kDesignWidth),
-                  cursorLogical(cursor.y, s.geo.client.height, kDesignHeight)});
+  updateHover(s, s.geo.client.logical(pixelPoint{cursor.x, cursor.y}));
 }
 
 void onMainClick(shell& s, pixelPoint p) {
@@ -510,6 +506,14 @@ void panelPaint(shell& s, HDC dc) {
   BitBlt(dc, 0, 0, client.width, client.height, memory.get(), 0, 0, SRCCOPY);
 }
 
+NOTIFYICONDATAW iconRecord(const shell& s) {
+  NOTIFYICONDATAW record{};
+  record.cbSize = sizeof record;
+  record.hWnd = s.mainWindow;
+  record.uID = 1;
+  return record;
+}
+
 HICON nativeIcon(HINSTANCE module, int resource, int size) {
   return static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0));
@@ -534,10 +538,7 @@ void updateTray(shell& s) {
   const trayCall call = trayCallFor(s.tray, s.trayIconShown, h.kind, tip);
   if (call == trayCall::none) return;
 
-  NOTIFYICONDATAW iconData{};
-  iconData.cbSize = sizeof iconData;
-  iconData.hWnd = s.mainWindow;
-  iconData.uID = 1;
+  NOTIFYICONDATAW iconData = iconRecord(s);
   iconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   iconData.uCallbackMessage = kMsgTray;
   iconData.hIcon = s.trayIcons[static_cast<std::size_t>(std::clamp(h.kind, 0, 3))].get();
@@ -635,6 +636,7 @@ void performMenu(shell& s, int id) {
     case menuAction::startupOn:
     case menuAction::startupOff:
       setStartup(s, command.action == menuAction::startupOn);
+      readStartup(s);
       redrawSettings(s);
       break;
     case menuAction::installUpdate:

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,6 +32,8 @@ bool createMainWindow(shell& s, const wchar_t* className);
 void panelPaint(shell& s, HDC dc);
 
 HICON nativeIcon(HINSTANCE module, int resource, int size);
+// The record that names the program's one tray icon; the caller adds what it changes.
+NOTIFYICONDATAW iconRecord(const shell& s);
 
 // Brings the tray icon and its tooltip up to date; adds the icon when it is
 // missing (at start, or after Explorer restarted).

@@ -59,7 +59,15 @@ void clearHover(shell& s) {
   redrawSettings(s);
 }
 
+void readStartup(shell& s) {
+  const startupState startup = startupCurrent(false, s.app.lang());
+  s.startup = startup.err          ? startupShown::unverified
+              : startup.registered ? startupShown::registered
+                                   : startupShown::notRegistered;
+}
+
 void showSettings(shell& s) {
+  readStartup(s);
   s.settingsOpen = true;
   s.groupPickerOpen = s.themePanelOpen = false;
   s.settingsFocus = s.settingsHover = -1;
@@ -121,11 +129,7 @@ void paintSettings(shell& s, canvas& c) {
           true);
   }
 
-  const startupState startup = startupCurrent(false);
-  const startupShown shown = startup.err          ? startupShown::unverified
-                             : startup.registered ? startupShown::registered
-                                                  : startupShown::notRegistered;
-  const auto values = settingValues(s.app.appPrefs, s.app.currentQueue, shown);
+  const auto values = settingValues(s.app.appPrefs, s.app.currentQueue, s.startup);
   for (int i = 0; i < kSettingsFieldCount; ++i) {
     const field f = settingsField(i);
     const auto row = static_cast<std::size_t>(i);

@@ -11,6 +11,8 @@ void updateHover(shell& s, pixelPoint p);
 void clearHover(shell& s);
 
 void showSettings(shell& s);
+// Reads again whether this copy starts at sign-in, for the startup field.
+void readStartup(shell& s);
 void closeSettings(shell& s);
 // Opens what changes setting i.
 void settingsActivate(shell& s, int i);

@@ -12,6 +12,7 @@
 #include "display_windows.hpp"
 #include "http.hpp"
 #include "rounded_windows.hpp"
+#include "settings_panel.hpp"
 #include "theme_style_windows.hpp"
 #include "tray.hpp"
 #include "win_handles.hpp"
@@ -68,6 +69,9 @@ struct shell {
   int groupFocus = -1, groupHover = -1;
   int settingsFocus = -1, settingsHover = -1;
   int themeFocus = -1, themeHover = -1;
+  // What the settings panel's startup field says: read from the registry
+  // when the panel opens and after each change, not on every paint.
+  startupShown startup = startupShown::notRegistered;
   int navHover = 0;   // kFieldBack or kFieldClose in a covering panel
   int mainHover = 0;  // the main panel's field under the mouse
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -285,6 +286,12 @@ answer standin(const wchar_t* verb, const std::string& object, const std::string
 
 std::string feedPath(std::string_view region, std::string_view group) {
   return "/" + std::string(region) + "/" + std::string(group) + "/calendar.ics";
+}
+
+long long feedRequests(std::string_view region, std::string_view group) {
+  const answer a = standin(L"GET", "/_standin/requests?path=" + feedPath(region, group));
+  EXPECT_EQ(a.status, 200u) << a.body;
+  return a.status == 200 ? std::atoll(a.body.c_str()) : -1;
 }
 
 HANDLE startProgram(std::string_view program, const std::wstring& arguments) {

@@ -84,6 +84,9 @@ answer standin(const wchar_t* verb, const std::string& object, const std::string
 
 // "/<region>/<group>/calendar.ics"
 std::string feedPath(std::string_view region, std::string_view group);
+// How many requests that feed has had since the stand-in started; −1 when
+// the stand-in did not say.
+long long feedRequests(std::string_view region, std::string_view group);
 
 // Starts the program at `program` (a Linux path) with `arguments`; its
 // process handle, or nullptr after reporting the failure.

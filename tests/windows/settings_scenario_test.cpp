@@ -101,13 +101,6 @@ class settingsTest : public widgetTest {
     return colourAt(hour < 12h ? 318 : 118, 270);
   }
 
-  long long requests(std::string_view region, std::string_view group) const {
-    const kestro::testing::answer a =
-        standin(L"GET", "/_standin/requests?path=" + feedPath(region, group));
-    EXPECT_EQ(a.status, 200u) << a.body;
-    return a.status == 200 ? std::atoll(a.body.c_str()) : -1;
-  }
-
   // A message box of the program, once it is on show.
   static HWND messageBox() {
     HWND box = nullptr;
@@ -151,7 +144,7 @@ TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
   kestro::testing::writeFile(settingsFolder() / cacheName(lvivRegion, "4.2"),
                              encodeSnapshot(allDayPossible(lvivRegion, "4.2", clockNow() - 3h)));
   ASSERT_NO_FATAL_FAILURE(start(setup));
-  const long long lvivBefore = requests(lvivRegion, "4.2");
+  const long long lvivBefore = feedRequests(lvivRegion, "4.2");
 
   {
     feedFault slow(feedPath(lvivRegion, "4.2"), R"("status":500,"delayMs":4000)");
@@ -168,7 +161,7 @@ TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
     // The cached possible outage shows at once, while the download is still running.
     EXPECT_TRUE(eventually([&] { return timelineColour() == colours_.possible; }))
         << "Lviv's cached schedule is not on show";
-    EXPECT_TRUE(eventually([&] { return requests(lvivRegion, "4.2") == lvivBefore + 1; }, 3s))
+    EXPECT_TRUE(eventually([&] { return feedRequests(lvivRegion, "4.2") == lvivBefore + 1; }, 3s))
         << "no download of Lviv's schedule began";
     EXPECT_EQ(timelineColour(), colours_.possible) << "the cache went before the download ended";
     saveAs(steady(), "lviv-cached-while-downloading-ru");
@@ -209,12 +202,12 @@ TEST_F(Places, GroupPickerByMouseAndByKeys) {
 
   {
     feedFault slow(feedPath(region, "1.2"), R"("status":500,"delayMs":4000)");
-    const long long before = requests(region, "1.2");
+    const long long before = feedRequests(region, "1.2");
     clickPanel(320, 162);  // 1.2
     EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.Queues.at("kyiv") == "1.2"; }));
     EXPECT_TRUE(eventually([&] { return timelineColour() == colours_.possible; }))
         << "the picker did not close onto group 1.2's cached schedule";
-    EXPECT_TRUE(eventually([&] { return requests(region, "1.2") == before + 1; }, 3s))
+    EXPECT_TRUE(eventually([&] { return feedRequests(region, "1.2") == before + 1; }, 3s))
         << "no download of group 1.2 began";
   }
 

@@ -75,9 +75,7 @@ std::string feedPath() {
 
 // How many requests the group's feed has had from the start of the stand-in.
 long long feedRequests() {
-  const answer a = standin(L"GET", "/_standin/requests?path=" + feedPath());
-  EXPECT_EQ(a.status, 200u) << a.body;
-  return a.status == 200 ? std::atoll(a.body.c_str()) : -1;
+  return kestro::testing::feedRequests(city(kCity).region, kGroup);
 }
 
 std::string jsonString(std::string_view text) {
