@@ -1,0 +1,95 @@
+#pragma once
+// Regional emergency reports: the region page they are read from, their
+// per-region cache file, and when the page is downloaded again.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "http.hpp"
+#include "time.hpp"
+
+namespace kestro {
+
+// One report. Text and Source are cleaned single-spaced text; URL is a post
+// link on the messenger's short-link host.
+struct incidentNotice {
+  std::string Text;
+  std::string URL;
+  std::string Source;
+  instant At = kNoTime;
+  bool Emergency = false;
+  friend bool operator==(const incidentNotice&, const incidentNotice&) = default;
+};
+
+// The reports of one region: at most four, emergencies first, newest first
+// within each kind.
+struct incidentData {
+  std::string Region;
+  std::string Lookup;               // where faults at an address can be looked up
+  instant Checked = kNoTime;        // when the page was read (local clock)
+  instant SourceChecked = kNoTime;  // when the service last refreshed its national data
+  std::vector<incidentNotice> Notices;
+  friend bool operator==(const incidentData&, const incidentData&) = default;
+};
+
+// --- The region page ---------------------------------------------------------
+
+inline constexpr std::size_t kIncidentPageLimit = 1'200'000;
+inline constexpr std::size_t kIncidentJSONLimit = 380'000;
+
+// The JSON of the page's data script tag; nullopt when there is none, it is
+// unterminated or it is too long. A view into `page`.
+std::optional<std::string_view> incidentJSON(std::string_view page);
+// The reports of `region` on its page, read at `now`.
+[[nodiscard]] std::expected<incidentData, error> parseIncidents(std::string_view page,
+                                                                std::string_view region,
+                                                                instant now);
+
+// An absolute https address without user information or port.
+struct httpsAddress {
+  std::string host;
+  std::string path;
+  bool hasQuery = false;
+  bool hasFragment = false;
+  std::string written;  // the address in its normalised written form
+};
+std::optional<httpsAddress> incidentHTTPS(std::string_view text);
+// The normalised link of a post of `channel` (any channel when empty), or "".
+std::string incidentTelegram(std::string_view link, std::string_view channel);
+// Single-spaced text of at most `limit` code points, cut with "…".
+std::string incidentClean(std::string_view text, std::size_t limit);
+// Where a user can look up faults at an address in `region`.
+std::string incidentLookup(std::string_view region, std::string_view pageAddress,
+                           std::string_view lookupAddress);
+// t is not more than 15 minutes ahead of now.
+bool incidentNotFuture(instant t, instant now);
+// The reports can no longer be taken as current.
+bool stale(const incidentData& data, instant now);
+// `notice` is an emergency going on now.
+bool active(const incidentData& data, instant now, const incidentNotice& notice);
+
+// --- Download and cache ------------------------------------------------------
+
+// "region-notices-<region>.json"
+std::string incidentCache(std::string_view region);
+std::string encodeIncidents(const incidentData& data);
+// The cached reports of `region`, checked again; an empty record of the
+// region when there is no usable cache.
+incidentData restoreIncidents(std::string_view region);
+// Downloads and reads the region page. HTTP 429 and 503 give an
+// errorKind::throttled error; other statuses but 200 "HTTP <status>".
+[[nodiscard]] std::expected<incidentData, error> fetchIncidents(httpClient& client,
+                                                                const cancelHandle& cancel,
+                                                                std::string_view region);
+[[nodiscard]] std::expected<incidentData, error> fetchIncidents(httpClient& client,
+                                                                const cancelHandle& cancel,
+                                                                std::string_view region,
+                                                                instant now);
+
+}  // namespace kestro
