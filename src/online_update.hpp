@@ -1,19 +1,12 @@
 #pragma once
 // The online release feed and the update policy.
 
-#include <compare>
 #include <cstdint>
 #include <string_view>
 
-namespace kestro {
+#include "update.hpp"
 
-// A program version: three unsigned numbers, compared in order.
-struct updateVersion {
-  std::uint32_t major = 0;
-  std::uint32_t minor = 0;
-  std::uint32_t patch = 0;
-  friend auto operator<=>(const updateVersion&, const updateVersion&) = default;
-};
+namespace kestro {
 
 // The automatic-update policy, 0..3, kept in the settings.
 using releasePolicy = std::uint8_t;
