@@ -1194,4 +1194,128 @@ std::expected<incidentData, error> fetchIncidents(httpClient& client, const canc
   return fetchWith(client, cancel, region, [now] { return now; });
 }
 
+// --- Refresh -------------------------------------------------------------------
+
+void cancelIncidents(incidentState& state) {
+  if (!state.cancel) return;
+  state.cancel->cancel();
+  state.cancel.reset();
+}
+
+void reloadIncidents(incidentState& state, std::string_view region) {
+  cancelIncidents(state);
+  ++state.ticket;
+  state.fetching = false;
+  state.failed = false;
+  state.throttledUntil = kNoTime;
+  state.current = restoreIncidents(region);
+  state.lastStart = state.current.Checked;
+}
+
+bool incidentsWatched(int refreshMinutes, bool widgetVisible, int selectedTab) {
+  return refreshMinutes != 0 && widgetVisible && selectedTab == 2;
+}
+
+std::optional<incidentJob> beginIncidentRefresh(incidentState& state, std::string_view region,
+                                                instant now, bool forced, bool watched) {
+  if (state.fetching || !(forced || watched)) return std::nullopt;
+  if (state.current.Region != region) reloadIncidents(state, region);
+  if (now < state.throttledUntil) return std::nullopt;
+  if (!isZero(state.lastStart) && now > state.lastStart) {
+    const auto spacing = forced ? std::chrono::seconds(90) : std::chrono::minutes(15);
+    if (now - state.lastStart < spacing) return std::nullopt;
+  }
+  incidentJob job{cancelHandle(), std::string(region), ++state.ticket};
+  state.cancel = job.cancel;
+  state.fetching = true;
+  state.lastStart = now;
+  return job;
+}
+
+incidentResult runIncidentJob(httpClient& client, const incidentJob& job) {
+  incidentResult r;
+  r.ticket = job.ticket;
+  auto data = fetchIncidents(client, job.cancel, job.region);
+  if (data) {
+    r.data = std::move(*data);
+  } else {
+    r.err = std::move(data.error());
+  }
+  return r;
+}
+
+bool acceptIncidents(incidentState& state, incidentResult r) {
+  if (r.ticket != state.ticket) return false;
+  cancelIncidents(state);
+  state.fetching = false;
+  state.failed = r.err.has_value();
+  if (r.err) {
+    if (r.err->kind == errorKind::throttled) state.throttledUntil = r.err->until;
+    return true;
+  }
+  state.current = std::move(r.data);
+  state.throttledUntil = kNoTime;
+  persist(incidentCache(state.current.Region), encodeIncidents(state.current));
+  return true;
+}
+
+// --- The view -----------------------------------------------------------------
+
+bool unconfirmed(const incidentData& data, bool failed, instant now) {
+  return !isZero(data.Checked) && (stale(data, now) || failed);
+}
+
+std::string incidentTime(instant t) {
+  const std::chrono::year_month_day date(kyivDate(t));
+  const auto twoDigits = [](unsigned n) {
+    return std::string{char('0' + n / 10), char('0' + n % 10)};
+  };
+  return twoDigits(static_cast<unsigned>(date.day())) + "." +
+         twoDigits(static_cast<unsigned>(date.month())) + " " + kyivClockText(t);
+}
+
+bool noticeAlarm(const incidentData& data, const incidentNotice& notice, bool failed, instant now) {
+  return !unconfirmed(data, failed, now) && active(data, now, notice);
+}
+
+std::string noticeLabel(const incidentNotice& notice, int lang) {
+  if (!notice.Emergency) return notice.Source;
+  return std::string(tr({"Укренерго · аварийная сводка", "Укренерго · аварійне зведення",
+                         "Ukrenergo · emergency report"},
+                        lang));
+}
+
+std::string_view emptyIncidentsTitle(const incidentData& data, bool fetching, bool failed,
+                                     instant now, int lang) {
+  if (unconfirmed(data, failed, now) || failed) {
+    return tr({"Сводку не удалось подтвердить", "Не вдалося підтвердити зведення",
+               "Reports could not be verified"},
+              lang);
+  }
+  if (isZero(data.Checked)) {
+    if (fetching) return tr({"Загружаю сводку…", "Завантажую зведення…", "Loading reports…"}, lang);
+    return tr({"Пока нет сводки", "Поки немає зведення", "No reports loaded"}, lang);
+  }
+  return tr({"Нет новых сообщений по области", "Немає нових повідомлень в області",
+             "No recent regional reports"},
+            lang);
+}
+
+std::string incidentClickTarget(const incidentData& data, std::string_view region, int x, int y) {
+  const int count = static_cast<int>(data.Notices.size());
+  if (y >= 180 && y < 180 + 58 * count && x >= 18 && x < 422) {
+    if ((y - 180) % 58 >= 54) return {};  // the gap between two cards
+    return incidentTelegram(data.Notices[static_cast<std::size_t>((y - 180) / 58)].URL, {});
+  }
+  if (y <= 435) return {};
+  if (x >= 18 && x < 243) {
+    if (incidentHTTPS(data.Lookup)) return data.Lookup;
+    return incidentLookup(region, {}, {});
+  }
+  if (x >= 251 && x <= 421) {
+    return "https://" + std::string(build::scheduleServiceHost) + "/" + std::string(region);
+  }
+  return {};
+}
+
 }  // namespace kestro
