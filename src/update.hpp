@@ -43,7 +43,10 @@ struct verifiedUpdate {
                                                                          std::string_view key,
                                                                          bool rollback,
                                                                          updateVersion current);
-// The same against the built-in key and the running version.
+// The built-in release key's bytes; none when its text is not hexadecimal,
+// so that every signature fails.
+std::string releaseKey();
+// verifyUpdateDirection against the built-in key and the running version.
 [[nodiscard]] std::expected<verifiedUpdate, error> verifyReleaseDirection(std::string_view package,
                                                                           bool rollback);
 [[nodiscard]] std::expected<verifiedUpdate, error> verifyRelease(std::string_view package);
@@ -51,7 +54,8 @@ struct verifiedUpdate {
 // A Windows x64 (PE32+, AMD64) program image.
 bool validUpdateEXE(std::string_view bytes);
 
-// "KESTROTRAY-RELEASE:<version>:", kept in the image as plain ASCII.
+// "KESTROTRAY-RELEASE:<version>:", kept in the image as plain ASCII. Defined
+// with the build settings, so that it always spells the built version.
 extern const std::string_view ownReleaseMarker;
 
 }  // namespace kestro
