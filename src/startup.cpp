@@ -143,12 +143,9 @@ std::string cleanPath(std::string_view path) {
     root = "\\\\";
     at = 2;
   } else if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
-    root = path.substr(0, 2);
-    at = 2;
-    if (at < path.size() && isSeparator(path[at])) {
-      root += '\\';
-      ++at;
-    }
+    const bool separated = path.size() > 2 && isSeparator(path[2]);
+    root = std::string(path.substr(0, 2)) + (separated ? "\\" : "");
+    at = separated ? 3 : 2;
   } else if (!path.empty() && isSeparator(path[0])) {
     root = "\\";
     at = 1;
