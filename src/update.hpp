@@ -51,7 +51,8 @@ struct verifiedUpdate {
 // A Windows x64 (PE32+, AMD64) program image.
 bool validUpdateEXE(std::string_view bytes);
 
-// "KESTROTRAY-RELEASE:<version>:", kept in the image as plain ASCII.
+// "KESTROTRAY-RELEASE:<version>:", kept in the image as plain ASCII. Defined
+// with the build settings, so that it always spells the built version.
 extern const std::string_view ownReleaseMarker;
 
 }  // namespace kestro

@@ -1,0 +1,31 @@
+#pragma once
+// Test packages: a throw-away signing key, the smallest image that passes the
+// Windows x64 test, and packages signed with the test key.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "update.hpp"
+
+namespace kestro::testing {
+
+struct testKey {
+  std::string publicKey;  // 32 bytes
+  std::string secret;     // 64 bytes, libsodium's form
+};
+testKey newTestKey();
+
+struct imageHeader {
+  std::uint16_t machine = 0x8664;  // AMD64
+  std::uint16_t magic = 0x020B;    // PE32+
+};
+// A DOS header pointing at a PE header right after it, then `tail`.
+std::string peImage(std::string_view tail, imageHeader header = {});
+// An image that carries the release marker of `version`.
+std::string imageOf(updateVersion version);
+
+// Magic, version, image, then the Ed25519 signature of all three.
+std::string signPackage(updateVersion version, std::string_view image, const testKey& key);
+
+}  // namespace kestro::testing
