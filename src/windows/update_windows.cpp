@@ -447,11 +447,21 @@ std::expected<void, error> updateWaitPID(std::int64_t pid, std::chrono::millisec
 }
 
 std::expected<void, error> updateReplace(const fs::path& source, const fs::path& target) {
-  if (!MoveFileExW(source.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return lastError();
+  // A program that has just ended can hold its file a moment longer than its
+  // process counts as running (Windows and Wine both close the image after
+  // the exit is signalled): a refusal is tried again for up to two seconds.
+  constexpr int kAttempts = 20;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    const DWORD code = GetLastError();
+    if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || attempt == kAttempts) {
+      return std::unexpected(systemError(static_cast<long>(code)));
+    }
+    Sleep(100);
   }
-  return {};
 }
 
 std::expected<void, error> updateStart(const fs::path& program, std::span<const std::string> args) {
