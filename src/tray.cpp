@@ -4,6 +4,7 @@
 
 #include "cadence.hpp"
 #include "locations.hpp"
+#include "rollback.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -186,8 +187,6 @@ std::vector<menuItem> startupMenu(const menuInputs& in) {
            lang),
   };
 }
-
-constexpr std::string_view kRollbackVersion = "3.0.0";  // FIXME: from the rollback unit
 
 std::vector<menuItem> updateMenu(int lang) {
   // The online items (check, install the release found, the policy submenu)

@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "build_config.hpp"
+#include "rollback.hpp"
+#include "rollback_settings.hpp"
 #include "startup_windows.hpp"
 #include "storage.hpp"
 #include "text.hpp"
 #include "update.hpp"
 #include "wide_windows.hpp"
 #include "win_handles.hpp"
-
-// FIXME: until the rollback units are merged.
-namespace kestro {
-inline std::expected<std::string, error> builtinRollbackPackage() {
-  return fail("нет пакета");
-}
-inline std::expected<void, error> saveRollbackSettings(const prefs&) {
-  return fail("нет");
-}
-}  // namespace kestro
 
 namespace kestro::win {
 
