@@ -116,40 +116,59 @@ std::expected<fs::path, error> resolvedProgramFile() {
   return fs::path(path);
 }
 
-// A new folder named ".kestro-update-" and a random number in `parent`,
-// which only the current user may open: its access list holds that user
-// alone, is inherited by everything created inside, and takes nothing from
-// the parent.
-std::expected<fs::path, error> makeStage(const fs::path& parent) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return lastError();
-  const ownedHandle ownToken(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<std::byte> user(std::max<DWORD>(size, sizeof(TOKEN_USER)));
-  if (!GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size)) {
-    return lastError();
-  }
-  const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-  const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
-  std::vector<std::byte> aclBytes(aclSize);
-  const auto acl = reinterpret_cast<PACL>(aclBytes.data());
-  SECURITY_DESCRIPTOR descriptor{};
-  if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
-      !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                             FILE_ALL_ACCESS, sid) ||
-      !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-      !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
-      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-    return lastError();
-  }
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+// Security for a new file or folder that only the current user may open: an
+// access list holding that user alone, which takes nothing from the parent
+// folder and which a folder passes on to everything created inside it.
+class ownerOnly {
+ public:
+  ownerOnly() = default;
+  ownerOnly(const ownerOnly&) = delete;
+  ownerOnly& operator=(const ownerOnly&) = delete;
 
+  [[nodiscard]] std::expected<void, error> build() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return lastError();
+    const ownedHandle ownToken(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(std::max<DWORD>(size, sizeof(TOKEN_USER)));
+    if (!GetTokenInformation(token, TokenUser, user_.data(), static_cast<DWORD>(user_.size()),
+                             &size)) {
+      return lastError();
+    }
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid;
+    const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+    acl_.resize(aclSize);
+    const auto acl = reinterpret_cast<PACL>(acl_.data());
+    if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
+        !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                               FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+      return lastError();
+    }
+    attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+    return {};
+  }
+  SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+ private:
+  std::vector<std::byte> user_, acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+// A new folder named ".kestro-update-" and a random number in `parent`, for
+// the current user alone.
+std::expected<fs::path, error> makeStage(const fs::path& parent) {
+  ownerOnly security;
+  if (auto built = security.build(); !built) return std::unexpected(built.error());
   std::random_device random;
   // A taken name draws another number; a hundred taken in a row is no chance.
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path stage = parent / pathFromUtf8(updateStageName(static_cast<std::uint32_t>(random())));
-    if (CreateDirectoryW(stage.c_str(), &attributes)) return stage;
+    if (CreateDirectoryW(stage.c_str(), security.attributes())) return stage;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return lastError();
   }
   return std::unexpected(systemError(ERROR_ALREADY_EXISTS));
@@ -229,9 +248,9 @@ std::expected<std::string, error> updateReadImage(const fs::path& path) {
 }
 
 std::expected<void, error> updateWrite(const fs::path& path, std::string_view bytes) {
-  // The file takes the access of its folder: in a staging folder, the
-  // current user's alone.
-  fileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  ownerOnly security;
+  if (auto built = security.build(); !built) return built;
+  fileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return lastError();
   std::optional<error> first;

@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -153,6 +155,48 @@ void saveShot(const std::string& name, std::initializer_list<HWND> windows) {
       3s);
   ASSERT_TRUE(shot) << "the screen cannot be read";
   EXPECT_TRUE(writePng(screenshotDir() / (name + ".png"), *shot)) << name;
+}
+
+// Whether nobody but the current user (and the system itself) may open
+// `path`. Wine keeps access as the file's Unix permissions and shows the
+// system beside the owner; an ordinary folder also lets everyone read.
+::testing::AssertionResult forCurrentUserAlone(const fs::path& path) {
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, &acl, nullptr, &descriptor);
+  if (read != ERROR_SUCCESS) {
+    return ::testing::AssertionFailure() << "no security information: " << read;
+  }
+  const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, LocalFree);
+  wchar_t* shown = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                       DACL_SECURITY_INFORMATION, &shown, nullptr);
+  const std::string text = shown ? narrow(shown) : "";
+  if (shown) LocalFree(shown);
+
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  const ownedHandle ownToken(token);
+  std::vector<std::byte> user(512);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+  const PSID self = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+  bool selfAllowed = false;
+  for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(acl, i, &ace)) return ::testing::AssertionFailure() << "unreadable " << text;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    const auto sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart));
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;  // denials keep others out
+    if (EqualSid(sid, self)) {
+      selfAllowed = true;
+    } else if (!IsWellKnownSid(sid, WinLocalSystemSid)) {
+      return ::testing::AssertionFailure() << "others may open it: " << text;
+    }
+  }
+  if (!selfAllowed) return ::testing::AssertionFailure() << "the user may not open it: " << text;
+  return ::testing::AssertionSuccess();
 }
 
 class UpdateScenario : public ::testing::Test {
@@ -488,6 +532,14 @@ TEST_F(UpdateScenario, LockedProgramFileIsKeptAndTheOldProgramRunsAgain) {
 
   const HWND restarted = widgetOfProgram();
   EXPECT_NE(restarted, nullptr) << "the old program was not started again";
+  // While the worker's box is open, its staging folder holds the old program.
+  const std::vector<fs::path> stages = stagingFolders();
+  ASSERT_EQ(stages.size(), 1u);
+  EXPECT_TRUE(forCurrentUserAlone(stages[0]));
+  EXPECT_TRUE(forCurrentUserAlone(stages[0] / "previous.bak"));
+  EXPECT_FALSE(forCurrentUserAlone(programFolder())) << "the check tells nothing apart";
+  EXPECT_EQ(readFile(stages[0] / "previous.bak"), current_);
+  EXPECT_EQ(readFile(stages[0] / "verified.exe"), newerImage_);
   ASSERT_NO_FATAL_FAILURE(
       workerSays("Обновление не завершено: не удалось заменить EXE (старая версия сохранена): ",
                  "worker-locked-program"));
