@@ -351,14 +351,22 @@ class UpdateScenario : public ::testing::Test {
   }
 
   // Picks the newer package in the open-file dialog, typed as a user would.
-  void pickNewerPackage() {
+  void pickNewerPackage() { pickFile(newerPackagePath(), "open-file-dialog"); }
+  // Types `file` into the open-file dialog and opens it; an empty path
+  // cancels the dialog with Esc instead.
+  void pickFile(const fs::path& file, const std::string& screenshot = {}) {
     const HWND dialog = dialogTitled(L"Выбери скачанный пакет обновления .kestroupdate");
     ASSERT_NE(dialog, nullptr) << "no open-file dialog";
     ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == dialog; }))
         << "the dialog is not in front";
-    ASSERT_TRUE(xdotool("type --delay 10 '" + narrow(newerPackagePath().wstring()) + "'"));
-    saveShot("open-file-dialog", {dialog});
-    ASSERT_TRUE(xdotool("key Return"));
+    if (file.empty()) {
+      ASSERT_TRUE(xdotool("key Escape"));
+    } else {
+      ASSERT_TRUE(xdotool("type --delay 10 '" + narrow(file.wstring()) + "'"));
+      if (!screenshot.empty()) saveShot(screenshot, {dialog});
+      ASSERT_TRUE(xdotool("key Return"));
+    }
+    EXPECT_TRUE(eventually([&] { return !IsWindow(dialog); })) << "the dialog stays";
   }
 
   // The question, checked, on screen and answered.
@@ -435,6 +443,25 @@ TEST_F(UpdateScenario, NewerPackageFromAFileReplacesTheProgramAndStartsIt) {
   EXPECT_TRUE(eventually([&] { return IsWindowVisible(next) != FALSE; })) << "it started hidden";
   EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s))
       << "the staging folder stays";
+}
+
+TEST_F(UpdateScenario, CancelledDialogOrAnotherFileChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(pickFile({}));
+  EXPECT_EQ(dialogTitled(kUpdateTitle, 1s), nullptr) << "cancelling says something";
+
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(pickFile(packages_->path() / "KestroTray-3.2.0.exe"));
+  const HWND box = dialogTitled(kUpdateTitle);
+  ASSERT_NE(box, nullptr) << "a program file picked as a package says nothing";
+  EXPECT_EQ(boxText(box), "Не удалось открыть пакет: выбери файл .kestroupdate");
+  saveShot("not-a-package", {box});
+  ASSERT_NO_FATAL_FAILURE(press(box, IDOK));
+
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(stagingFolders().empty());
+  EXPECT_EQ(programBytes(), current_);
 }
 
 TEST_F(UpdateScenario, RollbackToTheBuiltInVersionBacksUpTheSettingsFirst) {
