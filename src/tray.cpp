@@ -4,6 +4,7 @@
 
 #include "cadence.hpp"
 #include "locations.hpp"
+#include "rollback.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -187,6 +188,22 @@ std::vector<menuItem> startupMenu(const menuInputs& in) {
   };
 }
 
+std::vector<menuItem> updateMenu(int lang) {
+  // The online items (check, install the release found, the policy submenu)
+  // and their separator go in front of these.
+  std::vector<menuItem> items = {
+      item(6,
+           {"Установить обновление из файла…", "Встановити оновлення з файлу…",
+            "Install update from file…"},
+           lang),
+      separator(),
+      item(10, {"Вернуться к ", "Повернутися до ", "Roll back to "}, lang),
+      item(11, {"Откат из файла…", "Відкат із файлу…", "Roll back from file…"}, lang),
+  };
+  items[2].text += kRollbackVersion;
+  return items;
+}
+
 }  // namespace
 
 std::vector<menuItem> menuItems(int kind, const menuInputs& in) {
@@ -203,6 +220,8 @@ std::vector<menuItem> menuItems(int kind, const menuInputs& in) {
       return languageMenu(in.p);
     case kMenuStartup:
       return startupMenu(in);
+    case kMenuUpdate:
+      return updateMenu(in.p.Lang);
     default:
       return {};
   }

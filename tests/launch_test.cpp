@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kestro {
@@ -132,6 +134,79 @@ TEST(Launch, StageNames) {
   for (const auto& c : cases) EXPECT_EQ(validUpdateStage(c.name), c.valid) << c.name;
 }
 
+TEST(Launch, ProgramNames) {
+  struct nameCase {
+    std::string_view name;
+    bool valid;
+  };
+  const nameCase cases[] = {
+      {"KestroTray.exe", true},
+      {"Мой віджет.EXE", true},
+      {"a.Exe", true},
+      {".exe", false},
+      {"KestroTray", false},
+      {"KestroTray.exe.bak", false},
+      {"KestroTray.ex", false},
+      {"C:KestroTray.exe", false},
+      {"bin\\KestroTray.exe", false},
+      {"bin/KestroTray.exe", false},
+      {"\\KestroTray.exe", false},
+      {std::string_view("Kestro\0Tray.exe", 15), false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(validUpdateName(c.name), c.valid) << c.name;
+}
+
+// The hand-off's command lines: what the installer gives the worker, what
+// the worker gives the program it starts, and how both are quoted.
+TEST(Launch, HandOffCommandLines) {
+  EXPECT_EQ(updateStageName(0), ".kestro-update-0");
+  EXPECT_EQ(updateStageName(4294967295u), ".kestro-update-4294967295");
+  EXPECT_TRUE(validUpdateStage(updateStageName(4294967295u)));
+
+  EXPECT_EQ(updateWorkerCommand(false, 4012, "My Tray.exe", true),
+            (std::vector<std::string>{"--kestro-update-worker", "4012", "My Tray.exe", "tray"}));
+  EXPECT_EQ(updateWorkerCommand(true, 7, "KestroTray.exe", false),
+            (std::vector<std::string>{"--kestro-rollback-worker", "7", "KestroTray.exe", "show"}));
+
+  const std::vector<std::string> restart{"--kestro-update-clean", ".kestro-update-42", "99",
+                                         "show"};
+  for (const char* stage : {"C:\\Apps\\.kestro-update-42", "Z:/tmp/a b/.kestro-update-42/",
+                            ".kestro-update-42", "C:\\Apps\\.kestro-update-42\\"}) {
+    EXPECT_EQ(updateRestartArgs(stage, 99, "show"), restart) << stage;
+  }
+  // The restart command line is one the program takes for a clean-up.
+  std::vector<std::string> line{"C:\\Apps\\KestroTray.exe"};
+  const std::vector<std::string> args =
+      updateRestartArgs("C:\\Apps\\.kestro-update-42", 99, "tray");
+  line.insert(line.end(), args.begin(), args.end());
+  EXPECT_TRUE(updateCleanupArgs(line).found);
+  EXPECT_TRUE(updateResumeQuiet(line));
+
+  struct quoteCase {
+    std::string_view argument, quoted;
+  };
+  const quoteCase quoting[] = {
+      {"--kestro-update-worker", "--kestro-update-worker"},
+      {"My Tray.exe", "\"My Tray.exe\""},
+      {"", "\"\""},
+      {"tab\there", "\"tab\there\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"C:\\no space\\", "\"C:\\no space\\\\\""},
+      {"C:\\plain\\", "C:\\plain\\"},
+      {"back\\\\slash two", "\"back\\\\slash two\""},
+      {"x \\\"y", "\"x \\\\\\\"y\""},
+  };
+  for (const auto& c : quoting) EXPECT_EQ(quoteArgument(c.argument), c.quoted) << c.argument;
+
+  EXPECT_EQ(windowsCommandLine("C:\\Program Files\\Kestro\\KestroTray.exe",
+                               updateWorkerCommand(false, 12, "Kestro Tray.exe", false)),
+            "\"C:\\Program Files\\Kestro\\KestroTray.exe\" --kestro-update-worker 12 "
+            "\"Kestro Tray.exe\" show");
+  EXPECT_EQ(windowsCommandLine("C:\\K.exe", {}), "\"C:\\K.exe\"");
+}
+
 TEST(Launch, WorkerArguments) {
   struct workerCase {
     std::initializer_list<const char*> arguments;
@@ -160,6 +235,83 @@ TEST(Launch, WorkerArguments) {
     EXPECT_EQ(worker.pid, c.pid);
     if (worker.run) {
       EXPECT_EQ(worker.programName, "KestroTray.exe");
+    }
+  }
+}
+
+// How the worker ends once the package is checked: each case scripts the
+// outcomes of the replacements and starts in the order they happen.
+TEST(UpdateFinish, OneProgramIsLeftRunningWherePossible) {
+  using outcome = std::expected<void, error>;
+  const outcome ok;
+  const auto failed = [](const char* text) -> outcome { return fail(text); };
+  struct finishCase {
+    const char* what;
+    outcome staged;
+    std::vector<outcome> replaces, starts;
+    std::string calls;  // v: new image in place, p: old one back, s: start
+    std::optional<std::string> err;
+  };
+  const finishCase cases[] = {
+      {"the new version starts", ok, {ok}, {ok}, "vs", std::nullopt},
+      {"the package failed its check: the old program again",
+       failed("подпись пакета не совпадает. Обновление отменено"),
+       {},
+       {ok},
+       "s",
+       "подпись пакета не совпадает. Обновление отменено"},
+      {"the program file is locked",
+       ok,
+       {failed("Sharing violation.")},
+       {ok},
+       "vs",
+       "не удалось заменить EXE (старая версия сохранена): Sharing violation."},
+      {"the new version does not start and the old one is put back",
+       ok,
+       {ok, ok},
+       {failed("Bad EXE format."), ok},
+       "vsps",
+       "новая версия не запустилась, старая восстановлена: Bad EXE format."},
+      {"nor could the old one be put back: nothing is started",
+       ok,
+       {ok, failed("Access denied.")},
+       {failed("Bad EXE format.")},
+       "vsp",
+       "новая версия не запустилась, резервная копия здесь: C:\\A\\.kestro-update-1\\previous.bak "
+       "(Access denied.)"},
+      {"the old program does not start again either",
+       ok,
+       {failed("Sharing violation.")},
+       {failed("File not found.")},
+       "vs",
+       "не удалось заменить EXE (старая версия сохранена): Sharing violation.\n"
+       "старую версию открой вручную: File not found."},
+      {"after a restore, the old program does not start",
+       ok,
+       {ok, ok},
+       {failed("Bad EXE format."), failed("File not found.")},
+       "vsps",
+       "новая версия не запустилась, старая восстановлена: Bad EXE format.\n"
+       "старую версию открой вручную: File not found."},
+  };
+  for (const finishCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string calls;
+    std::size_t replaces = 0, starts = 0;
+    const workerSteps steps{
+        [&](stagedFile which) {
+          calls += which == stagedFile::verified ? "v" : "p";
+          return replaces < c.replaces.size() ? c.replaces[replaces++] : failed("unexpected");
+        },
+        [&] {
+          calls += "s";
+          return starts < c.starts.size() ? c.starts[starts++] : failed("unexpected");
+        }};
+    const outcome result = updateFinish(c.staged, steps, "C:\\A\\.kestro-update-1\\previous.bak");
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(result.has_value(), !c.err.has_value());
+    if (!result && c.err) {
+      EXPECT_EQ(result.error().text, *c.err);
     }
   }
 }

@@ -68,6 +68,23 @@ TEST(Menus, TrayMenuInEachLanguage) {
               "12=Update and rollback…;0-;4=Exit;"}));
 }
 
+TEST(Menus, UpdateMenuInEachLanguage) {
+  auto texts = [](int lang) {
+    prefs p;
+    p.Lang = lang;
+    std::string joined;
+    for (const menuItem& each : menuItems(kMenuUpdate, {p, "3.1"})) {
+      joined +=
+          std::to_string(each.id) + (each.flags == kItemSeparator ? "-" : "=" + each.text) + ";";
+    }
+    return joined;
+  };
+  EXPECT_TRUE(saysInEachLanguage(
+      texts, {"6=Установить обновление из файла…;0-;10=Вернуться к 3.0.0;11=Откат из файла…;",
+              "6=Встановити оновлення з файлу…;0-;10=Повернутися до 3.0.0;11=Відкат із файлу…;",
+              "6=Install update from file…;0-;10=Roll back to 3.0.0;11=Roll back from file…;"}));
+}
+
 TEST(Menus, ChoiceMenusCheckTheValueInForce) {
   prefs p;
   p.Lang = 2;

@@ -641,14 +641,12 @@ void performMenu(shell& s, int id) {
       break;
     case menuAction::installUpdate:
     case menuAction::rollbackBuiltIn:
-    case menuAction::rollbackFile: {
-      const packageSource source = command.action == menuAction::installUpdate ? packageSource::file
-                                   : command.action == menuAction::rollbackBuiltIn
-                                       ? packageSource::builtInRollback
-                                       : packageSource::rollbackFile;
-      if (installUpdate(s, source)) DestroyWindow(s.mainWindow);
+    case menuAction::rollbackFile:
+      if (installUpdate(s, !s.widgetVisible, command.action != menuAction::installUpdate,
+                        command.action == menuAction::rollbackBuiltIn)) {
+        DestroyWindow(s.mainWindow);
+      }
       break;
-    }
     case menuAction::startupSettings:
       startupSettings(s);
       break;
@@ -737,7 +735,7 @@ bool createMainWindow(shell& s, const wchar_t* className) {
 
 int run(const std::vector<std::string>& args) {
   // The calling thread is the window thread for the life of the process.
-  if (isUpdateWorker(args)) return 0;  // the update worker arrives with the updater
+  if (updateWorkerMain(args)) return 0;
 
   const launchOptions launch = launchFromArgs(args);
   if (HWND first = FindWindowW(kWindowClass, nullptr)) {
@@ -774,7 +772,7 @@ int run(const std::vector<std::string>& args) {
 
   if (!createMainWindow(s, kWindowClass)) return 0;
   s.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
-  // The clean-up after an update runs here once the updater arrives.
+  updateCleanupAfterStart(args);
   // A start by the sign-in entry leaves it as it is; any other start renews
   // an older form of it or takes over one whose program file is gone.
   if (!launch.atSignIn) startupCurrent(true, s.app.lang());

@@ -15,20 +15,6 @@ namespace {
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kStartupValueName[] = L"KestroTray";
 
-// The system's own words for a Windows error code.
-error systemError(LONG code) {
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string text;
-  if (length > 0 && message) text = narrow({message, length});
-  if (message) LocalFree(message);
-  text = std::string(trimAsciiSpace(text));
-  if (text.empty()) text = "Windows error " + std::to_string(code);
-  return error{std::move(text)};
-}
-
 // Only a file that Windows says is gone counts as missing; a drive that is
 // not ready or a folder we may not read could still hold it.
 bool missingFile(std::string_view path) {

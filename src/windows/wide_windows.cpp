@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "text.hpp"
+
 namespace kestro {
 
 std::wstring wide(std::string_view text) {
@@ -25,6 +27,19 @@ std::string narrow(std::wstring_view text) {
   std::string out(static_cast<std::size_t>(needed), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), needed, nullptr, nullptr);
   return out;
+}
+
+error systemError(long code) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text;
+  if (length > 0 && message) text = narrow({message, length});
+  if (message) LocalFree(message);
+  text = std::string(trimAsciiSpace(text));
+  if (text.empty()) text = "Windows error " + std::to_string(code);
+  return error{std::move(text)};
 }
 
 }  // namespace kestro

@@ -151,6 +151,14 @@ struct kernelKind {
 };
 using ownedHandle = uniqueHandle<kernelKind>;
 
+// Files and folders opened by CreateFileW.
+struct fileKind {
+  using handle = HANDLE;
+  static handle empty() noexcept { return INVALID_HANDLE_VALUE; }
+  static void close(handle value) noexcept { CloseHandle(value); }
+};
+using fileHandle = uniqueHandle<fileKind>;
+
 // Sessions, connections and requests of WinHTTP.
 struct internetKind {
   using handle = HINTERNET;

@@ -43,34 +43,39 @@ void sendKeys(std::initializer_list<WORD> keys) {
   EXPECT_EQ(sent, inputs.size()) << "SendInput failed: " << GetLastError();
 }
 
-bool xdotool(const std::string& arguments) {
+bool runOnLinux(const std::string& command) {
   // Wine starts a program of the Linux side as it would a Windows one, but
   // cannot wait for it: the shell around it leaves a file with its status.
   static int runs = 0;
   const std::string marker =
-      "/tmp/kestro-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
-  std::wstring command =
-      wide("Z:\\bin\\sh -c \"xdotool " + arguments + "; echo $? > " + marker + "\"");
+      "/tmp/kestro-run-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+  std::wstring line = wide("Z:\\bin\\sh -c \"" + command + "; echo $? > " + marker + "\"");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    ADD_FAILURE() << "xdotool did not start: " << GetLastError();
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    ADD_FAILURE() << "the shell did not start: " << GetLastError();
     return false;
   }
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   const std::filesystem::path status = windowsPath(marker);
   std::string text;
-  const bool ended = eventually([&] {
-    text = kestro::testing::readFile(status);
-    return !text.empty() && text.back() == '\n';
-  });
+  const bool ended = eventually(
+      [&] {
+        text = kestro::testing::readFile(status);
+        return !text.empty() && text.back() == '\n';
+      },
+      std::chrono::seconds(30));
   std::error_code ignored;
   std::filesystem::remove(status, ignored);
-  EXPECT_TRUE(ended && text == "0\n") << "xdotool " << arguments << " failed: " << text;
+  EXPECT_TRUE(ended && text == "0\n") << command << " failed: " << text;
   return ended && text == "0\n";
+}
+
+bool xdotool(const std::string& arguments) {
+  return runOnLinux("xdotool " + arguments);
 }
 
 void pointAt(POINT screen) {

@@ -38,6 +38,9 @@ bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::s
 
 // The keys pressed together and released in reverse order, as Alt+F4.
 void sendKeys(std::initializer_list<WORD> keys);
+// Runs `command` (shell words; quote with single quotes) with the Linux
+// side's /bin/sh and waits for it; true when it ended with status 0.
+bool runOnLinux(const std::string& command);
 // Runs the X server's own input tool, xdotool, with `arguments` (shell
 // words; quote with single quotes): input as the desktop would deliver it.
 // True when it ran and succeeded.

@@ -1,0 +1,579 @@
+// Installing updates seen from outside: a copy of the real KestroTray.exe,
+// in a folder of its own, hands a signed package to its worker, which
+// replaces the program file once the program has ended and starts the new
+// version; the new version removes the staging folder. When the staged
+// package was altered, the program file changed or it cannot be replaced,
+// the worker gives up and says why. Real files, processes and dialogs under
+// Wine, driven with real keys; screenshots of the dialogs.
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "scenario_support.hpp"
+#include "screenshot.hpp"
+#include "settings.hpp"
+#include "storage.hpp"
+#include "test_support.hpp"
+#include "wide_windows.hpp"
+#include "widget_fixture.hpp"
+#include "win_handles.hpp"
+
+namespace kestro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr wchar_t kUpdateTitle[] = L"Кестро Tray • Обновление";
+constexpr std::string_view kCurrentMarker = "KESTROTRAY-RELEASE:3.1.0:";
+constexpr std::string_view kNewerMarker = "KESTROTRAY-RELEASE:3.2.0:";
+constexpr std::string_view kRollbackMarker = "KESTROTRAY-RELEASE:3.0.0:";
+constexpr auto kHandOff = 60s;  // the program ends, the worker replaces, the next one starts
+
+std::size_t replaceAll(std::string& bytes, std::string_view from, std::string_view to) {
+  std::size_t count = 0;
+  for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size())) {
+    bytes.replace(at, from.size(), to);
+    ++count;
+  }
+  return count;
+}
+
+// A folder of the Linux side, which Wine shows on drive Z: and the Linux
+// tools see under its own name.
+class linuxFolder {
+ public:
+  linuxFolder() {
+    std::random_device random;
+    unix_ = "/tmp/kestro-update-test-" + std::to_string(random());
+    fs::create_directories(path());
+  }
+  ~linuxFolder() {
+    std::error_code ignored;
+    fs::remove_all(path(), ignored);
+  }
+  linuxFolder(const linuxFolder&) = delete;
+  linuxFolder& operator=(const linuxFolder&) = delete;
+  const std::string& unix() const { return unix_; }
+  fs::path path() const { return windowsPath(unix_); }
+
+ private:
+  std::string unix_;
+};
+
+std::wstring lowered(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// The program file a process runs from; empty when it cannot be asked.
+std::wstring imageOf(DWORD pid) {
+  const ownedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {};
+  std::wstring path(MAX_PATH * 4, L'\0');
+  DWORD size = static_cast<DWORD>(path.size());
+  if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) return {};
+  path.resize(size);
+  return path;
+}
+
+HANDLE startAt(const fs::path& program, const std::wstring& arguments) {
+  std::wstring line = L"\"" + program.wstring() + L"\" " + arguments;
+  const std::wstring folder = program.parent_path().wstring();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &process)) {
+    ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// A dialog window with `title`, once one is on show.
+HWND dialogTitled(const wchar_t* title, std::chrono::milliseconds limit = 20s) {
+  HWND found = nullptr;
+  eventually(
+      [&] {
+        found = FindWindowW(L"#32770", title);
+        return found && IsWindowVisible(found);
+      },
+      limit);
+  return found && IsWindowVisible(found) ? found : nullptr;
+}
+
+// What a message box says: the longest text among its controls.
+std::string boxText(HWND box) {
+  std::wstring longest;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t text[1024] = L"";
+    GetWindowTextW(child, text, static_cast<int>(std::size(text)));
+    if (std::wstring_view(text).size() > longest.size()) longest = text;
+  }
+  return narrow(longest);
+}
+
+void press(HWND box, int button) {
+  const HWND control = GetDlgItem(box, button);
+  ASSERT_NE(control, nullptr) << "the box has no button " << button;
+  clickAt(centre(rectOf(control)), button::left);
+  EXPECT_TRUE(eventually([&] { return !IsWindow(box) || !IsWindowVisible(box); }))
+      << "the box stays";
+}
+
+// Saves what the screen shows around `windows` once it has stopped changing:
+// a box is laid out after it appears, and a widget that loses activation to
+// it hides.
+void saveShot(const std::string& name, std::initializer_list<HWND> windows) {
+  RECT area = rectOf(*windows.begin());
+  for (HWND each : windows) {
+    const RECT r = rectOf(each);
+    UnionRect(&area, &area, &r);
+  }
+  std::optional<image> last, shot;
+  eventually(
+      [&] {
+        last = std::exchange(shot, captureScreen(around({area}, 4)));
+        return shot && last && *shot == *last;
+      },
+      3s);
+  ASSERT_TRUE(shot) << "the screen cannot be read";
+  EXPECT_TRUE(writePng(screenshotDir() / (name + ".png"), *shot)) << name;
+}
+
+// Whether nobody but the current user (and the system itself) may open
+// `path`. Wine keeps access as the file's Unix permissions and shows the
+// system beside the owner; an ordinary folder also lets everyone read.
+::testing::AssertionResult forCurrentUserAlone(const fs::path& path) {
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, &acl, nullptr, &descriptor);
+  if (read != ERROR_SUCCESS) {
+    return ::testing::AssertionFailure() << "no security information: " << read;
+  }
+  const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, LocalFree);
+  wchar_t* shown = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                       DACL_SECURITY_INFORMATION, &shown, nullptr);
+  const std::string text = shown ? narrow(shown) : "";
+  if (shown) LocalFree(shown);
+
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  const ownedHandle ownToken(token);
+  std::vector<std::byte> user(512);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+  const PSID self = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+  bool selfAllowed = false;
+  for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(acl, i, &ace)) return ::testing::AssertionFailure() << "unreadable " << text;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    const auto sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart));
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;  // denials keep others out
+    if (EqualSid(sid, self)) {
+      selfAllowed = true;
+    } else if (!IsWellKnownSid(sid, WinLocalSystemSid)) {
+      return ::testing::AssertionFailure() << "others may open it: " << text;
+    }
+  }
+  if (!selfAllowed) return ::testing::AssertionFailure() << "the user may not open it: " << text;
+  return ::testing::AssertionSuccess();
+}
+
+class UpdateScenario : public ::testing::Test {
+ protected:
+  // The newer version: this build with the release marker of 3.2.0, signed
+  // with the build's key by kestrotool, as a release would be.
+  static void SetUpTestSuite() {
+    prepareScenarios("update", KESTRO_SCREENSHOT_DIR);
+    packages_ = std::make_unique<linuxFolder>();
+    newerImage_ = readFile(windowsPath(KESTRO_TRAY_EXE));
+    ASSERT_GE(replaceAll(newerImage_, kCurrentMarker, kNewerMarker), 1u)
+        << "the program carries no release marker";
+    writeFile(packages_->path() / "KestroTray-3.2.0.exe", newerImage_);
+    const std::string folder = packages_->unix();
+    ASSERT_TRUE(runOnLinux("'" KESTRO_HOST_KESTROTOOL "' package make --version 3.2.0 --image '" +
+                           folder +
+                           "/KestroTray-3.2.0.exe' --key '" KESTRO_SIGNING_KEY "' --out '" +
+                           folder + "/KestroTray-3.2.0.kestroupdate' >/dev/null"));
+    newerPackage_ = readFile(newerPackagePath());
+    ASSERT_FALSE(newerPackage_.empty());
+  }
+  static void TearDownTestSuite() { packages_.reset(); }
+  static fs::path newerPackagePath() { return packages_->path() / "KestroTray-3.2.0.kestroupdate"; }
+
+  void SetUp() override {
+    ASSERT_FALSE(newerPackage_.empty()) << "no package to install";
+    ASSERT_EQ(FindWindowW(kWindowClass, nullptr), nullptr) << "another instance is running";
+    current_ = readFile(windowsPath(KESTRO_TRAY_EXE));
+    fs::create_directories(programFolder());
+    writeFile(program(), current_);
+    prefs p;
+    p.RefreshMinutes = 0;  // nothing downloads
+    fs::create_directories(settingsFolder());
+    writeFile(settingsFolder() / std::string(kSettingsFile), encodePrefs(p));
+  }
+
+  void TearDown() override {
+    // A box left open says what went wrong; a worker's keeps the worker.
+    for (HWND box; (box = FindWindowW(L"#32770", kUpdateTitle)) != nullptr;) {
+      ADD_FAILURE() << "a box was left open: " << boxText(box);
+      SendMessageW(box, WM_CLOSE, 0, 0);
+      eventually([&] { return !IsWindow(box); });
+    }
+    if (worker_) {
+      WaitForSingleObject(worker_, 20000);
+      CloseHandle(worker_);
+    }
+    endWidget();
+    if (ended_) CloseHandle(ended_);
+  }
+
+  // In a folder whose name has a space and Cyrillic letters, under a name
+  // the user gave it.
+  fs::path programFolder() const { return folder_.path() / L"Кестро App"; }
+  fs::path program() const { return programFolder() / L"Kestro Tray.exe"; }
+  fs::path settingsFolder() const { return appData_.path() / "KestroTray"; }
+  std::string programBytes() const { return readFile(program()); }
+
+  std::vector<fs::path> stagingFolders() const {
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(programFolder(), ignored)) {
+      if (entry.path().filename().wstring().starts_with(L".kestro-update-")) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+
+  // The widget of a program running from the program file, once there is one.
+  HWND widgetOfProgram(std::chrono::milliseconds limit = kHandOff) const {
+    HWND found = nullptr;
+    eventually(
+        [&] {
+          found = FindWindowW(kWindowClass, nullptr);
+          DWORD pid = 0;
+          if (found) GetWindowThreadProcessId(found, &pid);
+          return found && lowered(imageOf(pid)) == lowered(program().wstring());
+        },
+        limit);
+    return found;
+  }
+
+  void endWidget() {
+    const HWND widget = FindWindowW(kWindowClass, nullptr);
+    if (!widget) return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(widget, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    endProgram(process, widget);
+  }
+
+  // Starts the program copy with its widget shown.
+  void startProgram() {
+    process_.reset(startAt(program(), L""));
+    ASSERT_TRUE(process_);
+    widget_ = widgetOfProgram(20s);
+    ASSERT_NE(widget_, nullptr) << "the program did not start";
+    ASSERT_TRUE(widgetInFront());
+  }
+
+  // Wine's own tray window appears when the program adds its icon, and may
+  // take activation from the widget, which then hides: the user opens it
+  // again, as often as that takes.
+  bool widgetInFront() const {
+    auto lastAsked = std::chrono::steady_clock::now();
+    return eventually(
+        [&] {
+          if (IsWindowVisible(widget_) && GetForegroundWindow() == widget_) return true;
+          if (std::chrono::steady_clock::now() - lastAsked > 1s) {
+            PostMessageW(widget_, kMsgShow, 0, 0);
+            lastAsked = std::chrono::steady_clock::now();
+          }
+          return false;
+        },
+        20s);
+  }
+
+  POINT onPanel(int x, int y) const {
+    RECT frame{}, client{};
+    GetWindowRect(widget_, &frame);
+    GetClientRect(widget_, &client);
+    const POINT p = designPixel(x, y, {client.right, client.bottom});
+    return {frame.left + p.x, frame.top + p.y};
+  }
+  // The settings panel: its last field has a fill of its own.
+  bool settingsOnShow() const {
+    const POINT p = onPanel(230, 385);
+    const auto shot = captureScreen({p.x, p.y, p.x + 1, p.y + 1});
+    return shot && shot->at(0, 0) == coloursOf("dark").selectedFill;
+  }
+
+  // The settings panel's update field opens the update menu; `downs` presses
+  // of Down pick its item (1 install from file, 2 the built-in rollback).
+  void chooseFromUpdateMenu(int downs, const std::string& screenshot = {}) {
+    std::optional<HWND> menu;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      ASSERT_TRUE(widgetInFront()) << "the widget does not come to the front";
+      parkPointer();
+      if (!settingsOnShow()) {
+        clickAt(onPanel(358, 37), button::left);  // the ⚙ button
+        parkPointer();
+        if (!eventually([&] { return settingsOnShow(); }, 3s)) continue;
+      }
+      clickAt(onPanel(318, 382), button::left);  // "Update and rollback"
+      menu = openMenu(3s);
+    }
+    ASSERT_TRUE(menu) << "the update field opens no menu";
+    for (int i = 0; i < downs; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
+    if (!screenshot.empty()) saveShot(screenshot, {widget_, *menu});
+    ASSERT_TRUE(menuChoose());
+  }
+
+  // Picks the newer package in the open-file dialog, typed as a user would.
+  void pickNewerPackage() { pickFile(newerPackagePath(), "open-file-dialog"); }
+  // Types `file` into the open-file dialog and opens it; an empty path
+  // cancels the dialog with Esc instead.
+  void pickFile(const fs::path& file, const std::string& screenshot = {}) {
+    const HWND dialog = dialogTitled(L"Выбери скачанный пакет обновления .kestroupdate");
+    ASSERT_NE(dialog, nullptr) << "no open-file dialog";
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == dialog; }))
+        << "the dialog is not in front";
+    if (file.empty()) {
+      ASSERT_TRUE(xdotool("key Escape"));
+    } else {
+      ASSERT_TRUE(xdotool("type --delay 10 '" + narrow(file.wstring()) + "'"));
+      if (!screenshot.empty()) saveShot(screenshot, {dialog});
+      ASSERT_TRUE(xdotool("key Return"));
+    }
+    EXPECT_TRUE(eventually([&] { return !IsWindow(dialog); })) << "the dialog stays";
+  }
+
+  // The question, checked, on screen and answered.
+  void answerQuestion(const std::string& expected, int button, const std::string& screenshot) {
+    const HWND question = dialogTitled(kUpdateTitle);
+    ASSERT_NE(question, nullptr) << "no question";
+    EXPECT_EQ(boxText(question), expected);
+    saveShot(screenshot, {question});
+    ASSERT_NO_FATAL_FAILURE(press(question, button));
+  }
+
+  // A staging folder as the installer leaves it: the worker, a copy of this
+  // build, and the package.
+  fs::path stageBy(const std::string& package,
+                   const wchar_t* folderName = L".kestro-update-4242") const {
+    const fs::path stage = programFolder() / folderName;
+    fs::create_directories(stage);
+    writeFile(stage / "update-worker.exe", current_);
+    writeFile(stage / "release.kestroupdate", package);
+    return stage;
+  }
+  // Starts the worker as the installer would, to wait for a program that has
+  // ended already: its process ended, but held open here so that its id
+  // names no other process meanwhile.
+  void startWorker(const fs::path& stage, const wchar_t* mode) {
+    ended_ = startAt(program(), L"--kestro-update-worker");  // ends at once, silently
+    ASSERT_NE(ended_, nullptr);
+    ASSERT_EQ(WaitForSingleObject(ended_, 20000), WAIT_OBJECT_0);
+    worker_ = startAt(stage / "update-worker.exe", L"--kestro-update-worker " +
+                                                       std::to_wstring(GetProcessId(ended_)) +
+                                                       L" \"Kestro Tray.exe\" " + mode);
+    ASSERT_NE(worker_, nullptr);
+  }
+
+  // The worker's failure box: its text, a screenshot, then OK.
+  void workerSays(const std::string& expected, const std::string& screenshot) {
+    const HWND box = dialogTitled(kUpdateTitle, kHandOff);
+    ASSERT_NE(box, nullptr) << "the worker says nothing";
+    EXPECT_EQ(boxText(box).substr(0, expected.size()), expected) << boxText(box);
+    // Wine does not hand the box the foreground, so a restarted widget, which
+    // stays on top, would cover it; closing the widget only hides it.
+    if (const HWND widget = FindWindowW(kWindowClass, nullptr)) {
+      SendMessageW(widget, WM_CLOSE, 0, 0);
+    }
+    saveShot(screenshot, {box});
+    ASSERT_NO_FATAL_FAILURE(press(box, IDOK));
+  }
+
+  static inline std::unique_ptr<linuxFolder> packages_;
+  static inline std::string newerImage_, newerPackage_;
+
+  linuxFolder folder_;
+  tempDir appData_;
+  scopedEnv env_{"AppData", appData_.path().string()};
+  std::string current_;  // this build's program file
+  ownedHandle process_;
+  HWND widget_ = nullptr;
+  HANDLE worker_ = nullptr, ended_ = nullptr;
+};
+
+TEST_F(UpdateScenario, NewerPackageFromAFileReplacesTheProgramAndStartsIt) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1, "update-menu"));
+  ASSERT_NO_FATAL_FAILURE(pickNewerPackage());
+  ASSERT_NO_FATAL_FAILURE(answerQuestion(
+      "Обновить с 3.1.0 до 3.2.0?\n\nПрограмма перезапустится. Настройки и автозапуск сохранятся.",
+      IDYES, "question-update"));
+
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 20000), WAIT_OBJECT_0) << "the program stays";
+  EXPECT_TRUE(eventually([&] { return programBytes() == newerImage_; }, kHandOff))
+      << "the program file is not the package's image";
+  const HWND next = widgetOfProgram();
+  ASSERT_NE(next, nullptr) << "the new version is not running";
+  EXPECT_TRUE(eventually([&] { return IsWindowVisible(next) != FALSE; })) << "it started hidden";
+  EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s))
+      << "the staging folder stays";
+}
+
+TEST_F(UpdateScenario, CancelledDialogOrAnotherFileChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(pickFile({}));
+  EXPECT_EQ(dialogTitled(kUpdateTitle, 1s), nullptr) << "cancelling says something";
+
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(pickFile(packages_->path() / "KestroTray-3.2.0.exe"));
+  const HWND box = dialogTitled(kUpdateTitle);
+  ASSERT_NE(box, nullptr) << "a program file picked as a package says nothing";
+  EXPECT_EQ(boxText(box), "Не удалось открыть пакет: выбери файл .kestroupdate");
+  saveShot("not-a-package", {box});
+  ASSERT_NO_FATAL_FAILURE(press(box, IDOK));
+
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(stagingFolders().empty());
+  EXPECT_EQ(programBytes(), current_);
+}
+
+TEST_F(UpdateScenario, RollbackToTheBuiltInVersionBacksUpTheSettingsFirst) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  const fs::path backups = settingsFolder() / "rollback-settings";
+  const std::string question =
+      "Вернуться с 3.1.0 на 3.0.0?\n\nПрограмма перезапустится, текущие настройки будут "
+      "сохранены отдельно. Более ранняя версия может не знать новых параметров.";
+
+  // "No" changes nothing.
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(2, "update-menu-rollback"));
+  ASSERT_NO_FATAL_FAILURE(answerQuestion(question, IDNO, "question-rollback"));
+  EXPECT_FALSE(fs::exists(backups)) << "a declined rollback backed up the settings";
+  EXPECT_TRUE(stagingFolders().empty());
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(2));
+  ASSERT_NO_FATAL_FAILURE(answerQuestion(question, IDYES, "question-rollback"));
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 20000), WAIT_OBJECT_0) << "the program stays";
+
+  std::vector<fs::path> saved;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(backups, ignored)) saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u) << "no settings backup";
+  EXPECT_EQ(readPrefs(readFile(saved[0]), "").RefreshMinutes, 0) << readFile(saved[0]);
+
+  EXPECT_TRUE(eventually(
+      [&] {
+        const std::string bytes = programBytes();
+        return bytes.find(kRollbackMarker) != std::string::npos &&
+               bytes.find(kCurrentMarker) == std::string::npos;
+      },
+      kHandOff))
+      << "the program file is not version 3.0.0";
+  EXPECT_NE(widgetOfProgram(), nullptr) << "version 3.0.0 is not running";
+  EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s))
+      << "the staging folder stays";
+}
+
+TEST_F(UpdateScenario, AlteredStagedPackageStartsTheOldProgramAgain) {
+  std::string altered = newerPackage_;
+  altered[altered.size() / 2] ^= 0x01;  // one bit in the image
+  const fs::path stage = stageBy(altered);
+  ASSERT_NO_FATAL_FAILURE(startWorker(stage, L"tray"));
+
+  const HWND restarted = widgetOfProgram();
+  ASSERT_NE(restarted, nullptr) << "the old program was not started again";
+  EXPECT_FALSE(IsWindowVisible(restarted)) << "the restart should stay in the tray";
+  ASSERT_NO_FATAL_FAILURE(
+      workerSays("Обновление не завершено: подпись пакета не совпадает. Обновление отменено",
+                 "worker-altered-package"));
+  EXPECT_EQ(programBytes(), current_);
+  EXPECT_TRUE(eventually([&] { return !fs::exists(stage); }, 30s))
+      << "the restarted program left the staging folder";
+}
+
+TEST_F(UpdateScenario, ProgramFileChangedAfterTheHandOffIsLeftAlone) {
+  writeFile(program(), newerImage_);  // another version put there meanwhile
+  const fs::path stage = stageBy(newerPackage_);
+  ASSERT_NO_FATAL_FAILURE(startWorker(stage, L"show"));
+
+  ASSERT_NO_FATAL_FAILURE(workerSays(
+      "Обновление не завершено: целевой EXE не совпадает с исходным «Кестро»; замена отменена",
+      "worker-changed-program"));
+  EXPECT_EQ(WaitForSingleObject(worker_, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(FindWindowW(kWindowClass, nullptr), nullptr) << "a program was started";
+  EXPECT_EQ(programBytes(), newerImage_);
+  EXPECT_FALSE(fs::exists(stage / "verified.exe"));
+  EXPECT_FALSE(fs::exists(stage / "previous.bak"));
+}
+
+TEST_F(UpdateScenario, WorkerOutsideAStagingFolderTouchesNothing) {
+  const fs::path stage = stageBy(newerPackage_, L"kestro-update-4242");
+  ASSERT_NO_FATAL_FAILURE(startWorker(stage, L"show"));
+  ASSERT_NO_FATAL_FAILURE(workerSays(
+      "Обновление не завершено: неверная папка или имя обновляемой программы", "worker-elsewhere"));
+  EXPECT_EQ(WaitForSingleObject(worker_, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(FindWindowW(kWindowClass, nullptr), nullptr) << "a program was started";
+  EXPECT_EQ(programBytes(), current_);
+}
+
+TEST_F(UpdateScenario, LockedProgramFileIsKeptAndTheOldProgramRunsAgain) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  // Others may read the file, but nobody may write, rename or delete it.
+  const fileHandle lock(CreateFileW(program().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(lock) << "the program file cannot be opened: " << GetLastError();
+
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(pickNewerPackage());
+  const HWND question = dialogTitled(kUpdateTitle);
+  ASSERT_NE(question, nullptr);
+  ASSERT_NO_FATAL_FAILURE(press(question, IDYES));
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 20000), WAIT_OBJECT_0) << "the program stays";
+
+  const HWND restarted = widgetOfProgram();
+  EXPECT_NE(restarted, nullptr) << "the old program was not started again";
+  // While the worker's box is open, its staging folder holds the old program.
+  const std::vector<fs::path> stages = stagingFolders();
+  ASSERT_EQ(stages.size(), 1u);
+  EXPECT_TRUE(forCurrentUserAlone(stages[0]));
+  EXPECT_TRUE(forCurrentUserAlone(stages[0] / "previous.bak"));
+  EXPECT_FALSE(forCurrentUserAlone(programFolder())) << "the check tells nothing apart";
+  EXPECT_EQ(readFile(stages[0] / "previous.bak"), current_);
+  EXPECT_EQ(readFile(stages[0] / "verified.exe"), newerImage_);
+  ASSERT_NO_FATAL_FAILURE(
+      workerSays("Обновление не завершено: не удалось заменить EXE (старая версия сохранена): ",
+                 "worker-locked-program"));
+  EXPECT_EQ(programBytes(), current_);
+  EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s))
+      << "the restarted program left the staging folder";
+}
+
+}  // namespace
+}  // namespace kestro::testing
