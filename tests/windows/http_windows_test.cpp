@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/http_client_cases.hpp"
+#include "release_fetch_cases.hpp"
 
 namespace kestro {
 namespace {
@@ -32,6 +33,7 @@ class winhttpClientTest : public httpClientFixture<winhttpClient> {
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(winhttp, httpClientCases, winhttpClientTest);
+INSTANTIATE_TYPED_TEST_SUITE_P(winhttp, releaseFetchCases, winhttpClientTest);
 
 TEST_F(winhttpClientTest, OnlyHttpsAddressesAreAsked) {
   httpRequest r = request("");
