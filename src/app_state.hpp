@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cadence.hpp"
+#include "incidents.hpp"
 #include "settings.hpp"
 
 namespace kestro {
@@ -15,6 +16,8 @@ struct appState {
   std::string currentQueue;  // the group of the current settlement, "" when none
   scheduleState schedule;
   taskRunner<result> scheduleResults{kScheduleResultsCapacity};
+  incidentState incidents;
+  taskRunner<incidentResult> incidentResults{kIncidentResultsCapacity};
   notices sentNotices;  // reminders already shown, kept in their file
 
   // The region slug of the current settlement.

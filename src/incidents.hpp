@@ -12,6 +12,7 @@
 
 #include "error.hpp"
 #include "http.hpp"
+#include "tasks.hpp"
 #include "time.hpp"
 
 namespace kestro {
@@ -91,5 +92,75 @@ incidentData restoreIncidents(std::string_view region);
                                                                 const cancelHandle& cancel,
                                                                 std::string_view region,
                                                                 instant now);
+
+// --- Refresh -------------------------------------------------------------------
+
+// The outcome of one region-page download.
+struct incidentResult {
+  std::uint64_t ticket = 0;
+  incidentData data;  // empty on failure
+  std::optional<error> err;
+};
+
+inline constexpr std::size_t kIncidentResultsCapacity = 8;
+
+// The reports shown and their refresh cycle, owned by the window thread.
+struct incidentState {
+  incidentData current;
+  bool fetching = false;
+  bool failed = false;  // the last finished download failed
+  std::uint64_t ticket = 0;
+  std::optional<cancelHandle> cancel;
+  instant throttledUntil = kNoTime;
+  instant lastStart = kNoTime;  // after a reload, the cache's Checked
+};
+
+// Drops any running download and shows the cached reports of `region`.
+void reloadIncidents(incidentState& state, std::string_view region);
+
+// Everything a download task needs.
+struct incidentJob {
+  cancelHandle cancel;
+  std::string region;
+  std::uint64_t ticket = 0;
+};
+
+// Whether the view wants automatic downloads: it is on screen and the user
+// has not chosen manual refreshes only.
+bool incidentsWatched(int refreshMinutes, bool widgetVisible, int selectedTab);
+
+// Starts a download of `region`'s page when allowed: none is running, it is
+// forced or watched, the server's retry time has passed and the last start
+// is 15 minutes back (90 seconds when forced). Reloads first when the region
+// changed. Marks the state as fetching and returns the job to run.
+[[nodiscard]] std::optional<incidentJob> beginIncidentRefresh(incidentState& state,
+                                                              std::string_view region, instant now,
+                                                              bool forced, bool watched);
+
+// The body of the background task.
+incidentResult runIncidentJob(httpClient& client, const incidentJob& job);
+
+// Takes a finished download's result: false when its ticket is stale and it
+// was dropped. A success replaces the reports and is written to the cache.
+[[nodiscard]] bool acceptIncidents(incidentState& state, incidentResult r);
+
+// Cancels the running download, if any.
+void cancelIncidents(incidentState& state);
+
+// --- The view -----------------------------------------------------------------
+
+// Reports were read once but cannot be taken as current now.
+bool unconfirmed(const incidentData& data, bool failed, instant now);
+// "01.03 14:05" in Kyiv time.
+std::string incidentTime(instant t);
+// The card header of `notice` warns of an emergency going on now.
+bool noticeAlarm(const incidentData& data, const incidentNotice& notice, bool failed, instant now);
+// The card's label: the emergency report's own name, else the source.
+std::string noticeLabel(const incidentNotice& notice, int lang);
+// The title of the card shown when there is no report.
+std::string_view emptyIncidentsTitle(const incidentData& data, bool fetching, bool failed,
+                                     instant now, int lang);
+// The address a click at design point (x, y) of the view opens; "" for none.
+std::string incidentClickTarget(const incidentData& data, std::string_view region, int x, int y);
 
 }  // namespace kestro

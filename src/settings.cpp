@@ -394,7 +394,7 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
   return result;
 }
 
-std::string encodePrefs(const prefs& p) {
+std::string encodePrefs(const prefs& p, int indent) {
   json out;
   out["City"] = p.City;
   out["Lang"] = p.Lang;
@@ -412,7 +412,7 @@ std::string encodePrefs(const prefs& p) {
   }
   out["ReleasePolicy"] = p.ReleasePolicy;
   out["LastReleaseNotice"] = p.LastReleaseNotice;
-  return writeJson(out);
+  return writeJson(out, indent);
 }
 
 void savePrefs(const prefs& p) {

@@ -42,8 +42,9 @@ inline constexpr std::string_view kLegacyQueueFile = "queue.txt";
 // Builds the record from the settings file and the legacy group file; never
 // fails: unreadable input gives defaults, a bad field takes its default alone.
 prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText);
-// The settings file's bytes: compact JSON, keys in field order.
-std::string encodePrefs(const prefs& p);
+// The settings file's bytes: compact JSON, keys in field order; with an
+// indent, the same members one per line (the rollback settings backup).
+std::string encodePrefs(const prefs& p, int indent = -1);
 // Writes the record to the settings file; failures are silent.
 void savePrefs(const prefs& p);
 

@@ -226,11 +226,13 @@ std::expected<verifiedUpdate, error> verifyUpdateDirection(std::string_view pack
   return verifiedUpdate{image, version};
 }
 
+std::string releaseKey() {
+  return hexBytes(build::releasePublicKey).value_or("");
+}
+
 std::expected<verifiedUpdate, error> verifyReleaseDirection(std::string_view package,
                                                             bool rollback) {
-  // A key text that is not hexadecimal leaves no key, and every signature fails.
-  const std::string key = hexBytes(build::releasePublicKey).value_or("");
-  return verifyUpdateDirection(package, key, rollback, parseUpdateVersion(build::version));
+  return verifyUpdateDirection(package, releaseKey(), rollback, parseUpdateVersion(build::version));
 }
 
 std::expected<verifiedUpdate, error> verifyRelease(std::string_view package) {

@@ -43,7 +43,10 @@ struct verifiedUpdate {
                                                                          std::string_view key,
                                                                          bool rollback,
                                                                          updateVersion current);
-// The same against the built-in key and the running version.
+// The built-in release key's bytes; none when its text is not hexadecimal,
+// so that every signature fails.
+std::string releaseKey();
+// verifyUpdateDirection against the built-in key and the running version.
 [[nodiscard]] std::expected<verifiedUpdate, error> verifyReleaseDirection(std::string_view package,
                                                                           bool rollback);
 [[nodiscard]] std::expected<verifiedUpdate, error> verifyRelease(std::string_view package);

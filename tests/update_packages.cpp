@@ -1,6 +1,9 @@
 #include "update_packages.hpp"
 
 #include <sodium.h>
+#include <zlib.h>
+
+#include <cstdlib>
 
 namespace kestro::testing {
 
@@ -54,6 +57,22 @@ std::string signPackage(updateVersion version, std::string_view image, const tes
   crypto_sign_detached(signature, nullptr, bytes(package), package.size(), bytes(key.secret));
   package.append(reinterpret_cast<const char*>(signature), sizeof signature);
   return package;
+}
+
+std::string gzipped(std::string_view bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::abort();
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
 }
 
 }  // namespace kestro::testing

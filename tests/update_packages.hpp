@@ -28,4 +28,7 @@ std::string imageOf(updateVersion version);
 // Magic, version, image, then the Ed25519 signature of all three.
 std::string signPackage(updateVersion version, std::string_view image, const testKey& key);
 
+// One gzip member.
+std::string gzipped(std::string_view bytes);
+
 }  // namespace kestro::testing

@@ -5,6 +5,7 @@
 // The window thread takes records without ever waiting.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -31,6 +32,20 @@ class boundedQueue {
   [[nodiscard]] bool push(T item) {
     std::unique_lock lock(mutex_);
     notFull_.wait(lock, [&] { return closed_ || items_.size() < capacity_; });
+    if (closed_) return false;
+    items_.push_back(std::move(item));
+    return true;
+  }
+
+  // The same, but a producer whose work was cancelled gives up instead of
+  // waiting for room: its record would be dropped anyway. Cancelling cannot
+  // wake the wait, so it looks again every 50 ms while the queue is full.
+  [[nodiscard]] bool push(T item, const cancelHandle& cancel) {
+    std::unique_lock lock(mutex_);
+    while (!closed_ && items_.size() >= capacity_) {
+      if (cancel.cancelled()) return false;
+      notFull_.wait_for(lock, std::chrono::milliseconds(50));
+    }
     if (closed_) return false;
     items_.push_back(std::move(item));
     return true;
@@ -93,7 +108,7 @@ class taskRunner {
     try {
       slot.thread = std::thread(
           [this, cancel, task = std::move(task), done = std::move(done), finished = slot.finished] {
-            if (results_.push(task(cancel)) && done) done();
+            if (results_.push(task(cancel), cancel) && done) done();
             finished->store(true);
           });
     } catch (const std::system_error&) {

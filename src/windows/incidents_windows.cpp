@@ -1,23 +1,193 @@
 #include "incidents_windows.hpp"
 
-// The region-page download and the notice list arrive with the incidents
-// feature; until then the tab is empty and nothing is requested.
+#include <utility>
+
+#include "hover.hpp"
+#include "hover_windows.hpp"
+#include "incidents.hpp"
+#include "main_windows.hpp"
+#include "text.hpp"
+#include "wide_windows.hpp"
 
 namespace kestro::win {
 
-void refreshIncidents(shell&, bool) {}
-void reloadIncidents(shell&) {}
-void takeIncidentResult(shell&) {}
-void clickIncident(shell&, pixelPoint) {}
-int noticeCount(const shell&) {
-  return 0;
+namespace {
+
+constexpr UINT kWrapFlags = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
+
+constexpr triple kHeading{"Вне графика по выбранной области", "Поза графіком у вибраній області",
+                          "Outside the regional schedule"};
+constexpr triple kSubheading{"Не подтверждает отключение в конкретном доме",
+                             "Не підтверджує відключення в конкретному будинку",
+                             "Does not confirm an outage at your address"};
+constexpr triple kCachedHint{"Сохранённые сообщения · актуальность не подтверждена",
+                             "Збережені повідомлення · актуальність не підтверджено",
+                             "Cached reports · current status unconfirmed"};
+constexpr triple kClickHint{"Нажми на сообщение, чтобы открыть источник",
+                            "Натисни на повідомлення, щоб відкрити джерело",
+                            "Click a notice to open its source"};
+constexpr triple kNoReportNote{"Отсутствие сообщения не значит, что свет есть.",
+                               "Відсутність повідомлення не означає, що світло є.",
+                               "No report does not mean the power is on."};
+constexpr triple kChecked{"Проверено ", "Перевірено ", "Checked "};
+constexpr triple kLookupButton{"Аварии и ремонты по адресу ↗", "Аварії й ремонт за адресою ↗",
+                               "Local faults and repairs ↗"};
+constexpr triple kRegionButton{"Страница области ↗", "Сторінка області ↗", "Region page ↗"};
+
+// The height `text` takes when wrapped into `rect`.
+LONG wrappedBottom(HDC dc, const std::wstring& text, RECT rect) {
+  DrawTextW(dc, text.c_str(), -1, &rect, kWrapFlags | DT_CALCRECT);
+  return rect.bottom;
 }
-bool incidentsFetching(const shell&) {
+
+// Word-wrapped text in a box; what does not fit ends in "…". DrawText only
+// shortens a line that is too wide by itself, so a text with more lines than
+// the box holds is cut here, at the longest start that fits with the "…".
+void wrapIncident(canvas& c, std::string_view text, int x, int y, int w, int h, int size,
+                  std::uint32_t color) {
+  if (text.find('\0') != std::string_view::npos) return;
+  const HDC dc = c.dc();
+  const selectObject font(dc, c.font(size, false));
+  SetTextColor(dc, rgb(color));
+  SetBkMode(dc, TRANSPARENT);
+  const pixelRect box = c.client().textRect(x, y, x + w, y + h);
+  RECT rect{box.left, box.top, box.right, box.bottom};
+  std::wstring lines = wide(text);
+  if (wrappedBottom(dc, lines, rect) > rect.bottom) {
+    const auto shortened = [&](std::size_t n) {
+      if (n > 0 && IS_HIGH_SURROGATE(lines[n - 1])) --n;  // never half a pair
+      std::wstring out = lines.substr(0, n);
+      while (!out.empty() && out.back() == L' ') out.pop_back();
+      return out + L"…";
+    };
+    std::size_t fits = 0, tooLong = lines.size();
+    while (tooLong - fits > 1) {
+      const std::size_t mid = fits + (tooLong - fits) / 2;
+      if (wrappedBottom(dc, shortened(mid), rect) <= rect.bottom) {
+        fits = mid;
+      } else {
+        tooLong = mid;
+      }
+    }
+    lines = shortened(fits);
+  }
+  DrawTextW(dc, lines.c_str(), -1, &rect, kWrapFlags);
+}
+
+}  // namespace
+
+void refreshIncidents(shell& s, bool force) {
+  if (!s.mainWindow) return;
+  incidentState& state = s.app.incidents;
+  const bool watched =
+      incidentsWatched(s.app.appPrefs.RefreshMinutes, s.widgetVisible, s.selectedTab);
+  auto job = beginIncidentRefresh(state, s.app.region(), clockNow(), force, watched);
+  if (!job) return;
+  const HWND window = s.mainWindow;
+  const bool started = s.app.incidentResults.start(
+      job->cancel,
+      [client = s.incidentClient, job = *job](const cancelHandle&) {
+        return runIncidentJob(*client, job);
+      },
+      [window] { PostMessageW(window, kMsgIncidentResult, 0, 0); });
+  if (!started) {
+    // The download never began: it ends here as a failure, as it would have
+    // through the queue.
+    incidentResult failed;
+    failed.ticket = job->ticket;
+    failed.err = error{"cannot start the download"};
+    (void)acceptIncidents(state, std::move(failed));
+  }
+  redrawSettings(s);
+}
+
+void reloadIncidents(shell& s) {
+  if (s.app.incidents.current.Region == s.app.region()) return;
+  kestro::reloadIncidents(s.app.incidents, s.app.region());
+  redrawSettings(s);
+}
+
+void takeIncidentResult(shell& s) {
+  auto taken = s.app.incidentResults.tryTake();
+  if (taken && acceptIncidents(s.app.incidents, std::move(*taken))) redrawSettings(s);
+}
+
+void stopIncidents(shell& s) {
+  cancelIncidents(s.app.incidents);
+}
+
+void clickIncident(shell& s, pixelPoint p) {
+  const std::string target = incidentClickTarget(s.app.incidents.current, s.app.region(), p.x, p.y);
+  if (!target.empty()) openURL(s, target);
+}
+
+int noticeCount(const shell& s) {
+  return static_cast<int>(s.app.incidents.current.Notices.size());
+}
+
+bool incidentsFetching(const shell& s) {
+  return s.app.incidents.fetching;
+}
+
+bool incidentActiveNow(const shell& s, instant now) {
+  const incidentState& state = s.app.incidents;
+  if (state.failed) return false;
+  for (const incidentNotice& notice : state.current.Notices) {
+    if (active(state.current, now, notice)) return true;
+  }
   return false;
 }
-bool incidentActiveNow(const shell&, instant) {
-  return false;
+
+void paintIncidents(shell& s, canvas& c, instant now) {
+  const palette& p = s.theme.activePalette;
+  const int lang = s.app.lang();
+  const incidentState& state = s.app.incidents;
+  const incidentData& data = state.current;
+  c.txt(tr(kHeading, lang), 18, 110, 404, 18, p.text, true);
+  c.txt(tr(kSubheading, lang), 18, 135, 404, 12, p.subtext, false);
+  const bool doubtful = unconfirmed(data, state.failed, now);
+  if (!data.Notices.empty()) {
+    if (doubtful) {
+      c.txt(tr(kCachedHint, lang), 18, 155, 404, 12, p.possible, false);
+    } else {
+      c.txt(tr(kClickHint, lang), 18, 155, 404, 12, p.subtext, false);
+    }
+    int top = 180;
+    int id = kFieldNotice;
+    for (const incidentNotice& notice : data.Notices) {
+      const bool hovered = s.mainHover == id;
+      const std::uint32_t textColor =
+          panelButton(c, p, {18, top, 404, 54}, 12, p.card, hovered, false).first;
+      std::uint32_t headerColor = p.accent;
+      if (hovered) {
+        headerColor = textColor;
+      } else if (noticeAlarm(data, notice, state.failed, now)) {
+        headerColor = p.outage;
+      }
+      c.txt(noticeLabel(notice, lang) + "  ·  " + incidentTime(notice.At) + "  ↗", 30, top + 4, 380,
+            11, headerColor, true);
+      wrapIncident(c, notice.Text, 30, top + 21, 380, 30, 12, textColor);
+      top += 58;
+      ++id;
+    }
+  } else {
+    c.box(18, 176, 404, 98, 20, p.card);
+    c.txt(emptyIncidentsTitle(data, state.fetching, state.failed, now, lang), 33, 192, 370, 18,
+          p.text, true);
+    wrapIncident(c, tr(kNoReportNote, lang), 33, 225, 370, 30, 13, p.subtext);
+  }
+  if (!isZero(data.Checked)) {
+    c.txt(std::string(tr(kChecked, lang)) + incidentTime(data.Checked) + " · Ritmo UA", 18, 415,
+          404, 11, p.faint, false);
+  }
+  const std::uint32_t lookupColor = panelButton(c, p, mainField(kFieldIncidentsLeft), 12, p.card,
+                                                s.mainHover == kFieldIncidentsLeft, false)
+                                        .third;
+  c.txt(tr(kLookupButton, lang), 22, 444, 217, 12, lookupColor, true, kCentre);
+  const std::uint32_t regionColor = panelButton(c, p, mainField(kFieldIncidentsRight), 12, p.card,
+                                                s.mainHover == kFieldIncidentsRight, false)
+                                        .third;
+  c.txt(tr(kRegionButton, lang), 255, 444, 163, 12, regionColor, true, kCentre);
 }
-void paintIncidents(shell&, canvas&, instant) {}
 
 }  // namespace kestro::win

@@ -8,11 +8,13 @@ namespace kestro::win {
 
 // Starts a region-page request when one is due, or always with `force`.
 void refreshIncidents(shell& s, bool force);
-// The place changed: the reports of the new place's region replace the old
-// region's (nothing when the region stayed).
+// At start, and when the place changed: the cached reports of the place's
+// region replace the old region's (nothing when the region stayed).
 void reloadIncidents(shell& s);
 // Message 0x8004: takes one waiting result, if any, and applies it.
 void takeIncidentResult(shell& s);
+// The window is going: gives up the running request.
+void stopIncidents(shell& s);
 // A click on the other-outages tab at design point p.
 void clickIncident(shell& s, pixelPoint p);
 // The notice cards shown on the other-outages tab.

@@ -44,8 +44,8 @@ void onTick(shell& s) {
 
 void shutdown(shell& s) {
   stopPoll(s);
-  // The region-page request is given up here once incidents arrive.
   cancelFetch(s.app.schedule);
+  stopIncidents(s);
   NOTIFYICONDATAW iconData = iconRecord(s);
   Shell_NotifyIconW(NIM_DELETE, &iconData);
   s.drawing.fonts.clear();
@@ -755,9 +755,10 @@ int run(const std::vector<std::string>& args) {
 
   shell s;
   s.scheduleClient = std::make_shared<winhttpClient>();
+  s.incidentClient = std::make_shared<winhttpClient>();
   s.app.appPrefs = readPrefs(restore(kSettingsFile), restore(kLegacyQueueFile));
   s.app.currentQueue = currentQueueFor(s.app.appPrefs);
-  // The incident cache is restored here once incidents arrive.
+  reloadIncidents(s);
   s.app.schedule.currentSnapshot = restoreSnapshot(s.app.region(), s.app.currentQueue);
   applyTheme(s.theme, s.app.appPrefs.Theme);
 

@@ -41,6 +41,7 @@ class canvas {
       : dc_(dc), client_(client), cache_(cache), brand_(brand) {}
 
   const clientArea& client() const { return client_; }
+  HDC dc() const { return dc_; }
   HFONT font(int size, bool bold);
 
   // One line at the top of a box size + 10 units tall; too long ends in "…".

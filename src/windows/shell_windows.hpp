@@ -41,8 +41,10 @@ struct shell {
   shell& operator=(const shell&) = delete;
 
   appState app;
-  // The HTTP client of calendar downloads, kept for the life of the program.
+  // The HTTP clients of calendar and region-page downloads, kept for the
+  // life of the program.
   std::shared_ptr<httpClient> scheduleClient;
+  std::shared_ptr<httpClient> incidentClient;
 
   HWND mainWindow = nullptr;
   HINSTANCE moduleHandle = nullptr;

@@ -40,6 +40,21 @@ TEST(BoundedQueue, CloseReleasesWaitingProducers) {
   EXPECT_EQ(queue.tryTake(), 1);  // what was queued before stays takeable
 }
 
+TEST(BoundedQueue, CancelledProducerGivesUpOnAFullQueue) {
+  boundedQueue<int> queue(1);
+  ASSERT_TRUE(queue.push(1));
+  cancelHandle cancel;
+  auto blocked = std::async(std::launch::async, [&] { return queue.push(2, cancel); });
+  EXPECT_EQ(blocked.wait_for(80ms), std::future_status::timeout);
+  cancel.cancel();
+  EXPECT_FALSE(blocked.get());
+  EXPECT_EQ(queue.tryTake(), 1);
+  EXPECT_FALSE(queue.tryTake().has_value());
+  // With room, a cancelled producer's record is still taken: the ticket check
+  // of the consumer drops it.
+  EXPECT_TRUE(queue.push(3, cancel));
+}
+
 TEST(TaskRunner, EachTaskGivesOneRecordThenAnnounces) {
   taskRunner<int> runner(4);
   std::atomic<int> announced{0};

@@ -139,9 +139,7 @@ std::expected<std::string, error> verify(args a) {
   // Without a key or version, exactly the program's own check.
   const auto verified =
       key || currentText != values.end()
-          ? verifyUpdateDirection(*package,
-                                  key.value_or(hexBytes(build::releasePublicKey).value_or("")),
-                                  parsed->rollback, current)
+          ? verifyUpdateDirection(*package, key.value_or(releaseKey()), parsed->rollback, current)
           : verifyReleaseDirection(*package, parsed->rollback);
   if (!verified) return std::unexpected(verified.error());
   nlohmann::ordered_json result;

@@ -1,9 +1,9 @@
 // kestro-standin: the loopback HTTPS stand-in for the services the program
-// talks to. It serves generated calendar feeds and, on request, the faults
-// the program must survive (statuses, Retry-After, redirects, delays, stalls,
-// oversized and compressed bodies). It listens on 127.0.0.1 only. It also
-// counts the requests of every path, so that a test can see a download that
-// the program started on its own.
+// talks to. It serves generated calendar feeds and region pages and, on
+// request, the faults the program must survive (statuses, Retry-After,
+// redirects, delays, stalls, oversized and compressed bodies). It listens on
+// 127.0.0.1 only. It also counts the requests of every path, so that a test
+// can see a download that the program started on its own.
 
 #include <httplib.h>
 #include <zlib.h>
@@ -26,8 +26,10 @@
 #include <thread>
 
 #include "feed.hpp"
+#include "region_page.hpp"
 #include "releases.hpp"
 #include "scenario.hpp"
+#include "settings.hpp"
 
 namespace kestro::standin {
 namespace {
@@ -40,6 +42,7 @@ constexpr std::string_view kAddress = "127.0.0.1";
 constexpr std::size_t kThreads = 64;
 constexpr std::string_view kCalendarType = "text/calendar; charset=utf-8";
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
+constexpr std::string_view kPageType = "text/html; charset=utf-8";
 
 struct options {
   int port = 0;
@@ -206,6 +209,23 @@ class standin {
     return generateFeed(region, group, options_.host, now);
   }
 
+  // The region of a region page path ("/kyivska-oblast"), when it is one.
+  static std::optional<std::string> pagePath(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/' || !isRegion(std::string_view(path).substr(1))) {
+      return std::nullopt;
+    }
+    return path.substr(1);
+  }
+
+  static reply page(const std::string& region, std::size_t size) {
+    const auto now =
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    reply out;
+    out.body = regionPage(region, now, {size, 0});
+    out.type = kPageType;
+    return out;
+  }
+
   // The normal answer for a path. `query` carries the parameters of the
   // fault paths, which need no control call.
   reply route(const std::string& path, const httplib::Params& query) const {
@@ -215,6 +235,7 @@ class standin {
       out.type = kCalendarType;
       return out;
     }
+    if (const auto region = pagePath(path)) return page(*region, 0);
     static const std::regex status(R"(^/_standin/status/([1-5][0-9][0-9])$)");
     static const std::regex delay(R"(^/_standin/delay/([0-9]{1,7})$)");
     static const std::regex bytes(R"(^/_standin/bytes/([0-9]{1,9})$)");
@@ -258,6 +279,8 @@ class standin {
   }
 
   reply sized(std::size_t size, const std::string& path) const {
+    // A region page grows in its markup; below its own size it stays as it is.
+    if (const auto region = pagePath(path)) return page(*region, size);
     const auto where = feedPath(path).value_or(std::pair{"kyiv", "1.1"});
     reply out;
     out.type = kCalendarType;
