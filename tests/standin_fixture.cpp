@@ -185,4 +185,19 @@ std::string standinProcess::url(std::string_view path) const {
                          "clear " + std::string(path));
 }
 
+::testing::AssertionResult standinProcess::setRelease(const std::string& json,
+                                                      std::string* feed) const {
+  const reply r = call(url("/_standin/release"), "POST", &json);
+  if (r.code != CURLE_OK || r.status != 200) {
+    return ::testing::AssertionFailure()
+           << json << ": " << curl_easy_strerror(r.code) << " HTTP " << r.status << " " << r.body;
+  }
+  if (feed) *feed = r.body;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult standinProcess::clearRelease() const {
+  return expectNoContent(call(url("/_standin/release"), "DELETE", nullptr), "clear the release");
+}
+
 }  // namespace kestro::testing

@@ -40,6 +40,10 @@ class standinProcess {
   // until it is cleared.
   ::testing::AssertionResult setScenario(const std::string& json) const;
   ::testing::AssertionResult clearScenario(std::string_view path) const;
+  // The release site's next release (tools/standin/releases.hpp); `feed`, when
+  // given, receives the feed it will serve. clearRelease: no newer release.
+  ::testing::AssertionResult setRelease(const std::string& json, std::string* feed = nullptr) const;
+  ::testing::AssertionResult clearRelease() const;
 
  private:
   standinProcess() = default;

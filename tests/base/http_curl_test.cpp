@@ -8,6 +8,7 @@
 
 #include "base/http_client_cases.hpp"
 #include "http_curl.hpp"
+#include "release_fetch_cases.hpp"
 #include "standin_fixture.hpp"
 
 namespace kestro {
@@ -27,6 +28,7 @@ class curlClientTest : public httpClientFixture<curlClient> {
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(curl, httpClientCases, curlClientTest);
+INSTANTIATE_TYPED_TEST_SUITE_P(curl, releaseFetchCases, curlClientTest);
 
 TEST_F(curlClientTest, ScenarioAppliesToItsPathForItsNumberOfRequests) {
   ASSERT_TRUE(standin_->setScenario(

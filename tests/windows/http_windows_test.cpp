@@ -14,6 +14,7 @@
 
 #include "base/http_client_cases.hpp"
 #include "incidents.hpp"
+#include "release_fetch_cases.hpp"
 #include "scenario_support.hpp"
 
 namespace kestro {
@@ -35,6 +36,7 @@ class winhttpClientTest : public httpClientFixture<winhttpClient> {
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(winhttp, httpClientCases, winhttpClientTest);
+INSTANTIATE_TYPED_TEST_SUITE_P(winhttp, releaseFetchCases, winhttpClientTest);
 
 TEST_F(winhttpClientTest, OnlyHttpsAddressesAreAsked) {
   httpRequest r = request("");

@@ -27,6 +27,7 @@
 
 #include "feed.hpp"
 #include "region_page.hpp"
+#include "releases.hpp"
 #include "scenario.hpp"
 #include "settings.hpp"
 
@@ -132,6 +133,8 @@ class standin {
  public:
   explicit standin(options settings) : options_(std::move(settings)) {}
 
+  releaseSite releases{KESTRO_STANDIN_SIGNING_KEY};
+
   void handle(const httplib::Request& request, httplib::Response& response) {
     if (request.path == "/_standin/headers") {
       // What the client sent, for tests of the request side.
@@ -154,7 +157,14 @@ class standin {
       const std::lock_guard hold(countLock_);
       ++counts_[request.path];
     }
-    reply r = route(request.path, request.params);
+    reply r;
+    if (auto site = releases.serve(request.path, request.get_header_value("Host"))) {
+      r.status = site->status;
+      r.type = site->type;
+      r.body = std::move(site->body);
+    } else {
+      r = route(request.path, request.params);
+    }
     if (auto plan = book_.take(request.path)) apply(*plan, request.path, r);
     send(r, response);
   }
@@ -394,6 +404,12 @@ int main(int argc, char** argv) {
                 [service](const httplib::Request& request, httplib::Response& response) {
                   service->control(request, response);
                 });
+  server.Post("/_standin/release", [service](const auto& request, auto& response) {
+    service->releases.control(request, response);
+  });
+  server.Delete("/_standin/release", [service](const auto& request, auto& response) {
+    service->releases.control(request, response);
+  });
   server.Get(".*", [service](const httplib::Request& request, httplib::Response& response) {
     service->handle(request, response);
   });
