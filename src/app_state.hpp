@@ -7,6 +7,7 @@
 
 #include "cadence.hpp"
 #include "incidents.hpp"
+#include "online_update.hpp"
 #include "settings.hpp"
 
 namespace kestro {
@@ -18,6 +19,8 @@ struct appState {
   taskRunner<result> scheduleResults{kScheduleResultsCapacity};
   incidentState incidents;
   taskRunner<incidentResult> incidentResults{kIncidentResultsCapacity};
+  onlineState online;
+  taskRunner<onlineResult> onlineResults{kOnlineResultsCapacity};
   notices sentNotices;  // reminders already shown, kept in their file
 
   // The region slug of the current settlement.

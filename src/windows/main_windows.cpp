@@ -46,6 +46,7 @@ void shutdown(shell& s) {
   stopPoll(s);
   cancelFetch(s.app.schedule);
   stopIncidents(s);
+  abandonOnlineTask(s.app.online);
   NOTIFYICONDATAW iconData = iconRecord(s);
   Shell_NotifyIconW(NIM_DELETE, &iconData);
   s.drawing.fonts.clear();
@@ -591,7 +592,13 @@ void menu(shell& s, int kind) {
     menuHandle popup(CreatePopupMenu());
     if (popup) {
       const bool registered = kind == kMenuStartup && startupCurrent(false).registered;
-      fillMenu(popup.get(), menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered}));
+      std::vector<menuItem> items =
+          menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered});
+      if (kind == kMenuUpdate) {
+        std::vector<menuItem> online = onlineMenuItems(s);
+        items.insert(items.begin(), online.begin(), online.end());
+      }
+      fillMenu(popup.get(), items);
       const POINT at = menuPosition(s, kind);
       // Enter or Space opening a menu leaves its character in the queue,
       // which the menu would take as a choice and close at once.
@@ -660,7 +667,7 @@ void performMenu(shell& s, int id) {
       onlineCheck(s);
       break;
     case menuAction::onlineApply:
-      onlineApply(s);
+      onlineInstall(s);
       break;
     case menuAction::onlinePolicy:
       setOnlinePolicy(s, command.index);
@@ -780,7 +787,7 @@ int run(const std::vector<std::string>& args) {
   restoreNotices(s);
   // The first automatic download is timed from the age of the cached schedule.
   s.app.schedule.lastFetchStart = s.app.schedule.currentSnapshot.Saved;
-  // The first release check is timed here once online updates arrive.
+  s.app.online.nextReleaseCheck = clockNow() + kFirstReleaseCheck;
   SetTimer(s.mainWindow, kTickTimer, 5000, nullptr);
   invalidate(s);
   setPoll(s);

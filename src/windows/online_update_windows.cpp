@@ -1,13 +1,154 @@
 #include "online_update_windows.hpp"
 
-// Release checks arrive with online updates.
+#include <memory>
+#include <utility>
+
+#include "http_windows.hpp"
+#include "main_windows.hpp"
+#include "online_update.hpp"
+#include "rollback_settings.hpp"
+#include "settings.hpp"
+#include "storage.hpp"
+#include "update.hpp"
+#include "update_windows.hpp"
 
 namespace kestro::win {
 
-void onlineTick(shell&) {}
-void takeOnlineResult(shell&) {}
-void onlineCheck(shell&) {}
-void onlineApply(shell&) {}
-void setOnlinePolicy(shell&, int) {}
+namespace {
+
+void onlineDialog(shell& s, const onlineMessage& message) {
+  const modalScope modal(s);
+  updateMessage(s.mainWindow, message.text, message.flags);
+}
+
+void beginOnlineUpdate(shell& s, bool interactive, bool download) {
+  auto job = kestro::beginOnlineUpdate(s.app.online, interactive, download);
+  if (!job) return;
+  const HWND window = s.mainWindow;
+  const bool started = s.app.onlineResults.start(
+      job->cancel,
+      [job = *job](const cancelHandle&) {
+        // A client of its own per task, whose connections go with it.
+        winhttpClient client;
+        return runOnlineJob(client, job);
+      },
+      [window] { PostMessageW(window, kMsgOnlineResult, 0, 0); });
+  if (!started) {
+    onlineResult failed;
+    failed.id = job->ticket;
+    failed.downloading = download;
+    failed.err = error{"cannot start the download"};
+    const onlineOutcome outcome =
+        acceptOnlineUpdate(s.app.online, std::move(failed), clockNow(), s.app.lang());
+    if (outcome.dialog) onlineDialog(s, *outcome.dialog);
+  }
+}
+
+// A balloon for the known release, at most once per version.
+void onlineNotify(shell& s) {
+  prefs& p = s.app.appPrefs;
+  const auto balloon = onlineNotice(s.app.online, s.trayIconShown, p.LastReleaseNotice, p.Lang);
+  if (!balloon) return;
+  NOTIFYICONDATAW icon = iconRecord(s);
+  icon.uFlags = NIF_INFO;
+  icon.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+  xstr(icon.szInfoTitle, std::size(icon.szInfoTitle), balloon->title);
+  xstr(icon.szInfo, std::size(icon.szInfo), balloon->info);
+  // A refused balloon is tried again on a later tick.
+  if (!Shell_NotifyIconW(NIM_MODIFY, &icon)) return;
+  p.LastReleaseNotice = s.app.online.knownRelease.Version;
+  savePrefs(p);
+}
+
+void onlineApply(shell& s, bool interactive) {
+  onlineState& state = s.app.online;
+  if (!applyReady(state)) return;
+  const modalScope modal(s);
+  const int lang = s.app.lang();
+  if (!checkBeforeInstall(state, verifyRelease, clockNow())) {
+    if (interactive) onlineDialog(s, onlineSignatureFailedMessage(lang));
+    return;
+  }
+  if (interactive) {
+    const onlineMessage question = onlineInstallQuestion(state.knownRelease.Version, lang);
+    if (updateMessage(s.mainWindow, question.text, question.flags) != IDYES) return;
+  } else {
+    const automaticInstallSteps steps{
+        [](const std::filesystem::path& folder) { return updatePrivateFolder(folder).has_value(); },
+        [](const std::filesystem::path& folder) { return updateSafeDir(folder); },
+        [&s] { return saveRollbackSettings(s.app.appPrefs).has_value(); },
+        [](const std::filesystem::path& file, std::string_view bytes) {
+          return updateWrite(file, bytes).has_value();
+        }};
+    if (!prepareAutomaticInstall(state, settingsDir(), clockNow(), steps)) return;
+  }
+  if (auto launched = updateLaunch(state.downloadedPackage, !s.widgetVisible, false); !launched) {
+    launchFailed(state, clockNow());
+    if (interactive) onlineDialog(s, onlineLaunchFailedMessage(launched.error().text, lang));
+    return;
+  }
+  DestroyWindow(s.mainWindow);
+}
+
+}  // namespace
+
+std::vector<menuItem> onlineMenuItems(const shell& s) {
+  return onlineUpdateMenu(s.app.online, s.app.appPrefs.ReleasePolicy, s.app.lang());
+}
+
+void onlineTick(shell& s) {
+  const onlineTickPlan plan = kestro::onlineTick(s.app.online, s.app.appPrefs.ReleasePolicy,
+                                                 s.widgetVisible, s.modalOpen, clockNow());
+  if (plan.apply) {
+    onlineApply(s, false);
+    return;
+  }
+  if (plan.check) {
+    beginOnlineUpdate(s, false, false);
+    return;
+  }
+  if (plan.notify) onlineNotify(s);
+  if (plan.download) beginOnlineUpdate(s, false, true);
+}
+
+void onlineCheck(shell& s) {
+  beginOnlineUpdate(s, true, false);
+}
+
+void onlineInstall(shell& s) {
+  switch (onlineInstallCommand(s.app.online)) {
+    case onlineCommand::none:
+      break;
+    case onlineCommand::apply:
+      onlineApply(s, true);
+      break;
+    case onlineCommand::download:
+      beginOnlineUpdate(s, true, true);
+      break;
+  }
+}
+
+void setOnlinePolicy(shell& s, int policy) {
+  const auto confirm = [&s] {
+    const modalScope modal(s);
+    const onlineMessage question = onlineAutoInstallQuestion(s.app.lang());
+    return updateMessage(s.mainWindow, question.text, question.flags) == IDYES;
+  };
+  if (kestro::setOnlinePolicy(s.app.online, s.app.appPrefs.ReleasePolicy, policy, clockNow(),
+                              confirm)) {
+    savePrefs(s.app.appPrefs);
+  }
+}
+
+void takeOnlineResult(shell& s) {
+  auto taken = s.app.onlineResults.tryTake();
+  if (!taken) return;
+  const onlineOutcome outcome =
+      acceptOnlineUpdate(s.app.online, std::move(*taken), clockNow(), s.app.lang());
+  if (!outcome.accepted) return;
+  if (outcome.dialog) onlineDialog(s, *outcome.dialog);
+  if (outcome.apply) onlineApply(s, true);
+  if (outcome.notify) onlineNotify(s);
+}
 
 }  // namespace kestro::win

@@ -1,16 +1,21 @@
 #pragma once
 // Checking for and installing new releases while the program runs.
 
+#include <vector>
+
 #include "shell_windows.hpp"
+#include "tray.hpp"
 
 namespace kestro::win {
 
-// The 5-second tick: starts a release check when one is due.
+// The 5-second tick: installs, checks, announces or downloads when due.
 void onlineTick(shell& s);
-// The update menu's commands: check now, apply the known release, and the
-// policy (0..3) for releases found later.
+// The online items at the head of the update menu.
+std::vector<menuItem> onlineMenuItems(const shell& s);
+// The update menu's commands: check now (13), install the known release
+// (14), and the policy (0..3) for releases found later (30..33).
 void onlineCheck(shell& s);
-void onlineApply(shell& s);
+void onlineInstall(shell& s);
 void setOnlinePolicy(shell& s, int policy);
 // Message 0x8005: takes one waiting result, if any, and applies it.
 void takeOnlineResult(shell& s);

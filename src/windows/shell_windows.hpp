@@ -82,6 +82,20 @@ struct shell {
   drawingCache drawing;
 };
 
+// Keeps `modalOpen` set for a scope, so that the widget stays while dialogs
+// and boxes take activation from it; the value before is put back after.
+class modalScope {
+ public:
+  explicit modalScope(shell& s) : s_(s), before_(s.modalOpen) { s_.modalOpen = true; }
+  ~modalScope() { s_.modalOpen = before_; }
+  modalScope(const modalScope&) = delete;
+  modalScope& operator=(const modalScope&) = delete;
+
+ private:
+  shell& s_;
+  bool before_;
+};
+
 // The shell of a widget window; nullptr before WM_NCCREATE.
 shell* shellOf(HWND window);
 

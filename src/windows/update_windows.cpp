@@ -159,6 +159,23 @@ class ownerOnly {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
+}  // namespace
+
+std::expected<void, error> updatePrivateFolder(const fs::path& path) {
+  std::error_code failed;
+  fs::create_directories(path.parent_path(), failed);
+  if (failed) return std::unexpected(error{failed.message()});
+  ownerOnly security;
+  if (auto built = security.build(); !built) return std::unexpected(built.error());
+  if (CreateDirectoryW(path.c_str(), security.attributes()) ||
+      GetLastError() == ERROR_ALREADY_EXISTS) {
+    return {};
+  }
+  return lastError();
+}
+
+namespace {
+
 // A new folder named ".kestro-update-" and a random number in `parent`, for
 // the current user alone.
 std::expected<fs::path, error> makeStage(const fs::path& parent) {
@@ -173,19 +190,6 @@ std::expected<fs::path, error> makeStage(const fs::path& parent) {
   }
   return std::unexpected(systemError(ERROR_ALREADY_EXISTS));
 }
-
-// Sets `modalOpen` for a scope, so that the widget stays while dialogs and
-// boxes take activation from it.
-class modalScope {
- public:
-  explicit modalScope(shell& s) : s_(s) { s_.modalOpen = true; }
-  ~modalScope() { s_.modalOpen = false; }
-  modalScope(const modalScope&) = delete;
-  modalScope& operator=(const modalScope&) = delete;
-
- private:
-  shell& s_;
-};
 
 // The package a command asks for: the one held inside the program, or a file
 // the user picks; an empty package when the user cancelled the dialog.

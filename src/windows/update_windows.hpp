@@ -30,6 +30,9 @@ bool updateSafeDir(const std::filesystem::path& path);
 // program.
 [[nodiscard]] std::expected<std::string, error> updateReadImage(const std::filesystem::path& path);
 
+// Creates the folder `path` (and its missing parents) for the current user
+// alone; an existing folder is left as it is.
+[[nodiscard]] std::expected<void, error> updatePrivateFolder(const std::filesystem::path& path);
 // Creates `path`, which must not exist yet, and writes `bytes` through to the
 // disk; a file left half-written is deleted again.
 [[nodiscard]] std::expected<void, error> updateWrite(const std::filesystem::path& path,

@@ -160,7 +160,9 @@ bool menuKey(WORD key) {
   const menuLook before = lookOfMenus();
   for (int attempt = 0; attempt < 2; ++attempt) {
     sendKeys({key});
-    if (eventually([&] { return lookOfMenus() != before; }, std::chrono::milliseconds(1500))) {
+    // Only a key the menu never saw is pressed again: a slow menu that is
+    // pressed twice would land on the wrong item.
+    if (eventually([&] { return lookOfMenus() != before; }, std::chrono::seconds(4))) {
       // Let the menu finish drawing what the key did before the next key.
       std::optional<menuLook> last;
       eventually([&] {

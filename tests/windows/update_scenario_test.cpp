@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "online_update.hpp"
 #include "scenario_support.hpp"
 #include "screenshot.hpp"
 #include "settings.hpp"
@@ -42,6 +43,10 @@ constexpr wchar_t kUpdateTitle[] = L"Кестро Tray • Обновление"
 constexpr std::string_view kCurrentMarker = "KESTROTRAY-RELEASE:3.1.0:";
 constexpr std::string_view kNewerMarker = "KESTROTRAY-RELEASE:3.2.0:";
 constexpr std::string_view kRollbackMarker = "KESTROTRAY-RELEASE:3.0.0:";
+// Presses of Down that reach an item of the update menu with no release known.
+constexpr int kCheckNow = 1, kInstallFromFile = 3, kRollBack = 4;
+// With a release known, its item follows "check now".
+constexpr int kInstallKnown = 2;
 constexpr auto kHandOff = 60s;  // the program ends, the worker replaces, the next one starts
 
 std::size_t replaceAll(std::string& bytes, std::string_view from, std::string_view to) {
@@ -227,8 +232,15 @@ class UpdateScenario : public ::testing::Test {
     current_ = readFile(windowsPath(KESTRO_TRAY_EXE));
     fs::create_directories(programFolder());
     writeFile(program(), current_);
+    writeSettings(kPolicyManual, 0);
+  }
+
+  // Nothing downloads by itself but what `policy` asks for.
+  void writeSettings(releasePolicy policy, int lang) const {
     prefs p;
-    p.RefreshMinutes = 0;  // nothing downloads
+    p.RefreshMinutes = 0;
+    p.ReleasePolicy = policy;
+    p.Lang = lang;
     fs::create_directories(settingsFolder());
     writeFile(settingsFolder() / std::string(kSettingsFile), encodePrefs(p));
   }
@@ -330,7 +342,7 @@ class UpdateScenario : public ::testing::Test {
   }
 
   // The settings panel's update field opens the update menu; `downs` presses
-  // of Down pick its item (1 install from file, 2 the built-in rollback).
+  // of Down pick its item (separators are passed over).
   void chooseFromUpdateMenu(int downs, const std::string& screenshot = {}) {
     std::optional<HWND> menu;
     for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
@@ -429,7 +441,7 @@ class UpdateScenario : public ::testing::Test {
 
 TEST_F(UpdateScenario, NewerPackageFromAFileReplacesTheProgramAndStartsIt) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1, "update-menu"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kInstallFromFile, "update-menu"));
   ASSERT_NO_FATAL_FAILURE(pickNewerPackage());
   ASSERT_NO_FATAL_FAILURE(answerQuestion(
       "Обновить с 3.1.0 до 3.2.0?\n\nПрограмма перезапустится. Настройки и автозапуск сохранятся.",
@@ -447,11 +459,11 @@ TEST_F(UpdateScenario, NewerPackageFromAFileReplacesTheProgramAndStartsIt) {
 
 TEST_F(UpdateScenario, CancelledDialogOrAnotherFileChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kInstallFromFile));
   ASSERT_NO_FATAL_FAILURE(pickFile({}));
   EXPECT_EQ(dialogTitled(kUpdateTitle, 1s), nullptr) << "cancelling says something";
 
-  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kInstallFromFile));
   ASSERT_NO_FATAL_FAILURE(pickFile(packages_->path() / "KestroTray-3.2.0.exe"));
   const HWND box = dialogTitled(kUpdateTitle);
   ASSERT_NE(box, nullptr) << "a program file picked as a package says nothing";
@@ -472,13 +484,13 @@ TEST_F(UpdateScenario, RollbackToTheBuiltInVersionBacksUpTheSettingsFirst) {
       "сохранены отдельно. Более ранняя версия может не знать новых параметров.";
 
   // "No" changes nothing.
-  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(2, "update-menu-rollback"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kRollBack, "update-menu-rollback"));
   ASSERT_NO_FATAL_FAILURE(answerQuestion(question, IDNO, "question-rollback"));
   EXPECT_FALSE(fs::exists(backups)) << "a declined rollback backed up the settings";
   EXPECT_TRUE(stagingFolders().empty());
   EXPECT_EQ(WaitForSingleObject(process_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(2));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kRollBack));
   ASSERT_NO_FATAL_FAILURE(answerQuestion(question, IDYES, "question-rollback"));
   EXPECT_EQ(WaitForSingleObject(process_.get(), 20000), WAIT_OBJECT_0) << "the program stays";
 
@@ -550,7 +562,7 @@ TEST_F(UpdateScenario, LockedProgramFileIsKeptAndTheOldProgramRunsAgain) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(lock) << "the program file cannot be opened: " << GetLastError();
 
-  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(1));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kInstallFromFile));
   ASSERT_NO_FATAL_FAILURE(pickNewerPackage());
   const HWND question = dialogTitled(kUpdateTitle);
   ASSERT_NE(question, nullptr);
@@ -573,6 +585,154 @@ TEST_F(UpdateScenario, LockedProgramFileIsKeptAndTheOldProgramRunsAgain) {
   EXPECT_EQ(programBytes(), current_);
   EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s))
       << "the restarted program left the staging folder";
+}
+
+// --- Online releases ---------------------------------------------------------
+
+// The release site of the stand-in: by default it names no newer release;
+// `publish` makes it offer 3.2.0, this build with that version's marker,
+// signed with the build's key (or, with a fault, otherwise).
+class OnlineUpdateScenario : public UpdateScenario {
+ protected:
+  void SetUp() override {
+    UpdateScenario::SetUp();
+    withdraw();
+  }
+  void TearDown() override {
+    UpdateScenario::TearDown();
+    withdraw();
+  }
+
+  static void publish(const std::string& faults = {}) {
+    const answer a = standin(
+        L"POST", "/_standin/release",
+        R"({"version":"3.2.0","image":")" KESTRO_TRAY_EXE R"(","stamp":true)" + faults + "}");
+    ASSERT_TRUE(a.status == 200 || a.status == 204) << a.status << ": " << a.body;
+  }
+  static void withdraw() { standin(L"DELETE", "/_standin/release"); }
+  static long long requests(const std::string& path) {
+    const answer a = standin(L"GET", "/_standin/requests?path=" + path);
+    return a.status == 200 ? std::atoll(a.body.c_str()) : -1;
+  }
+  static long long feedAsked() { return requests("/updates/windows.json"); }
+  static long long packageAsked() { return requests("/downloads/KestroTray-3.2.0.kestroupdate"); }
+
+  // A box of the update road: its text checked, on screen, then closed.
+  void boxSays(const std::string& expected, const std::string& screenshot, int button = IDOK) {
+    const HWND box = dialogTitled(kUpdateTitle, 30s);
+    ASSERT_NE(box, nullptr) << "no box says " << expected;
+    EXPECT_EQ(boxText(box), expected);
+    saveShot(screenshot, {box});
+    ASSERT_NO_FATAL_FAILURE(press(box, button));
+  }
+
+  std::vector<fs::path> markers() const {
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& entry :
+         fs::directory_iterator(settingsFolder() / std::string(kAutomaticUpdatesFolder), ignored)) {
+      found.push_back(entry.path().filename());
+    }
+    return found;
+  }
+  std::size_t backups() const {
+    std::error_code ignored;
+    const auto folder = fs::directory_iterator(settingsFolder() / "rollback-settings", ignored);
+    return static_cast<std::size_t>(std::distance(begin(folder), end(folder)));
+  }
+};
+
+TEST_F(OnlineUpdateScenario, CheckWithNoNewerReleaseSaysSo) {
+  writeSettings(kPolicyManual, 2);
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  const long long before = feedAsked();
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kCheckNow, "online-menu-en"));
+  ASSERT_NO_FATAL_FAILURE(boxSays("You have the latest version.", "online-latest-en"));
+  EXPECT_EQ(feedAsked(), before + 1);
+  EXPECT_EQ(programBytes(), current_);
+}
+
+TEST_F(OnlineUpdateScenario, NewerReleaseIsOfferedDownloadedAndInstalled) {
+  publish();
+  writeSettings(kPolicyManual, 2);
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kCheckNow));
+  ASSERT_NO_FATAL_FAILURE(
+      boxSays("Version 3.2.0 is available. Open Update and rollback to download and install it.",
+              "online-available-en"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kInstallKnown, "online-menu-known-en"));
+  ASSERT_NO_FATAL_FAILURE(
+      boxSays("Install version 3.2.0 and restart Kestro? Settings will be kept.",
+              "online-install-question-en", IDYES));
+
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 20000), WAIT_OBJECT_0) << "the program stays";
+  EXPECT_TRUE(eventually([&] { return programBytes() == newerImage_; }, kHandOff))
+      << "the program file is not the release's image";
+  EXPECT_NE(widgetOfProgram(), nullptr) << "the new version is not running";
+  EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s));
+  EXPECT_TRUE(markers().empty()) << "an install the user asked for leaves no automatic marker";
+}
+
+TEST_F(OnlineUpdateScenario, PackageOfAnotherKeyIsNotInstalled) {
+  publish(R"(,"otherKey":true)");
+  writeSettings(kPolicyManual, 2);
+  const long long downloads = packageAsked();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kCheckNow));
+  ASSERT_NO_FATAL_FAILURE(
+      boxSays("Version 3.2.0 is available. Open Update and rollback to download and install it.",
+              "online-available-other-key"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromUpdateMenu(kInstallKnown));
+  ASSERT_NO_FATAL_FAILURE(
+      boxSays("Could not check for or download the update. Try again later. "
+              "The installed version has not changed.",
+              "online-refused-en"));
+  EXPECT_EQ(packageAsked(), downloads + 1);
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the program ended";
+  EXPECT_EQ(programBytes(), current_);
+  EXPECT_TRUE(stagingFolders().empty());
+}
+
+TEST_F(OnlineUpdateScenario, ManualPolicyNeverAsksTheSiteByItself) {
+  publish();
+  writeSettings(kPolicyManual, 0);
+  const long long before = feedAsked(), downloads = packageAsked();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  // Another policy checks 30 s after the start; two ticks later still
+  // nothing has been asked.
+  EXPECT_FALSE(eventually([&] { return feedAsked() != before; }, 41s));
+  EXPECT_EQ(packageAsked(), downloads);
+}
+
+TEST_F(OnlineUpdateScenario, AutomaticInstallHappensOnceAndIsNeverTriedAgain) {
+  publish();
+  writeSettings(kPolicyInstall, 0);
+  process_.reset(startAt(program(), L"--tray"));
+  ASSERT_TRUE(process_);
+  // Check after 30 s, download at once, install 30 s after the download.
+  ASSERT_EQ(WaitForSingleObject(process_.get(), 150000), WAIT_OBJECT_0)
+      << "no automatic install ended the program";
+  EXPECT_TRUE(eventually([&] { return programBytes() == newerImage_; }, kHandOff));
+  EXPECT_NE(widgetOfProgram(), nullptr) << "the new version is not running";
+  EXPECT_EQ(markers(), std::vector<fs::path>{"3.2.0.attempt"});
+  EXPECT_EQ(backups(), 1u) << "no settings backup before the automatic install";
+  EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s));
+
+  // The old version again, as if the new one had failed: it downloads the
+  // release again but never installs it by itself a second time.
+  endWidget();
+  writeFile(program(), current_);
+  const long long downloads = packageAsked();
+  process_.reset(startAt(program(), L"--tray"));
+  ASSERT_TRUE(process_);
+  ASSERT_TRUE(eventually([&] { return packageAsked() == downloads + 1; }, 90s))
+      << "the release was not downloaded again";
+  EXPECT_EQ(WaitForSingleObject(process_.get(), 45000), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the version was installed automatically a second time";
+  EXPECT_EQ(programBytes(), current_);
+  EXPECT_EQ(markers(), std::vector<fs::path>{"3.2.0.attempt"});
+  EXPECT_EQ(backups(), 1u);
 }
 
 }  // namespace
