@@ -100,6 +100,18 @@ class incidentsTest : public widgetTest {
     parkPointer();
   }
   void openTab() { clickPanel(300, 83); }
+  // Clicks a design point until the browser has been asked for `count`
+  // addresses in all. A browser coming up takes the activation, and the
+  // widget hides as it should, sometimes only after a click that was meant
+  // for it; it is brought back as a second start would.
+  bool clickOpens(int x, int y, std::size_t count) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      backInFront();
+      clickPanel(x, y);
+      if (eventually([&] { return opened().size() >= count; }, 5s)) return true;
+    }
+    return false;
+  }
   void backInFront() {
     if (!IsWindowVisible(window_)) {
       AllowSetForegroundWindow(ASFW_ANY);
@@ -150,16 +162,14 @@ TEST_F(incidentsTest, ReportsArriveWithTheTabAndOpenTheirPosts) {
   EXPECT_EQ(pixelsOf(shot, {18, 155, 422, 170}, colours_.possible), 0u)
       << "fresh reports must not carry the unconfirmed hint";
 
-  clickPanel(200, 180 + 58 + 27);  // the second card
-  ASSERT_TRUE(eventually([] { return !opened().empty(); }, 15s)) << "no browser was started";
+  ASSERT_TRUE(clickOpens(200, 180 + 58 + 27, 1)) << "the second card opened nothing";
   EXPECT_EQ(opened(), std::vector<std::string>{data.Notices[1].URL});
-  // A browser coming up takes the activation, and the widget hides as it
-  // should; it is brought back as a second start would.
   backInFront();
   clickPanel(200, 180 + 58 - 2);  // the gap between the first two cards
-  clickPanel(330, 450);           // the region page
-  ASSERT_TRUE(eventually([] { return opened().size() == 2; }, 15s));
-  EXPECT_EQ(opened()[1], "https://" + std::string(build::scheduleServiceHost) + regionPath());
+  ASSERT_TRUE(clickOpens(330, 450, 2)) << "the region page button opened nothing";
+  EXPECT_EQ(opened(), (std::vector<std::string>{
+                          data.Notices[1].URL,
+                          "https://" + std::string(build::scheduleServiceHost) + regionPath()}));
 }
 
 TEST_F(incidentsTest, LoadingAndACalmDay) {
