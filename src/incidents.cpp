@@ -83,7 +83,8 @@ class regex {
     // The whole match (0) or a group of the last successful find.
     span group(std::uint32_t index) const {
       const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
-      return {ovector[2 * index], ovector[2 * index + 1]};
+      const std::size_t at = std::size_t{2} * index;
+      return {ovector[at], ovector[at + 1]};
     }
 
    private:
@@ -607,7 +608,7 @@ class pageDecoder final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   template <typename T>
-  static bool keep(std::vector<T>& list, T&& entry, std::size_t limit) {
+  static bool keep(std::vector<T>& list, T entry, std::size_t limit) {
     if (list.size() < limit) list.push_back(std::move(entry));
     return true;
   }

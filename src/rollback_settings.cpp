@@ -25,22 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string pathText(const fs::path& path) {
-  const auto utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
-std::unexpected<error> systemError(std::string_view call, const fs::path& path, int code) {
-  return fail(std::string(call) + " " + pathText(path) + ": " +
-              std::generic_category().message(code));
-}
-
 // The backup folder is made owner-only where the portable layer can say so;
 // on Windows it takes the access of the per-user folder it lies in.
 std::expected<void, error> makePrivateFolder(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir.parent_path(), ec);
-  if (ec) return systemError("mkdir", dir.parent_path(), ec.value());
+  if (ec) return std::unexpected(fileError("mkdir", dir.parent_path(), ec.value()));
 #ifdef _WIN32
   const int made = _wmkdir(dir.c_str());
 #else
@@ -48,7 +38,7 @@ std::expected<void, error> makePrivateFolder(const fs::path& dir) {
 #endif
   const int code = errno;
   if (made != 0 && !(code == EEXIST && fs::is_directory(dir, ec))) {
-    return systemError("mkdir", dir, code);
+    return std::unexpected(fileError("mkdir", dir, code));
   }
   return {};
 }
@@ -104,15 +94,15 @@ std::expected<void, error> backupSettingsTo(const fs::path& folder, const prefs&
     const fs::path path = dir / ("settings-before-" + std::to_string(number(random)) + ".json");
     const int fd = createExclusive(path);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return systemError("create", path, errno);
+    if (fd < 0) return std::unexpected(fileError("create", path, errno));
     if (const int failure = writeAndClose(fd, text); failure != 0) {
       std::error_code ignored;
       fs::remove(path, ignored);
-      return systemError("write", path, failure);
+      return std::unexpected(fileError("write", path, failure));
     }
     return {};
   }
-  return fail("create " + pathText(dir) + ": no free backup name");
+  return fail("create " + utf8Path(dir) + ": no free backup name");
 }
 
 std::expected<void, error> saveRollbackSettings(const prefs& p) {

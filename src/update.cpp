@@ -20,6 +20,7 @@
 #endif
 
 #include "build_config.hpp"
+#include "storage.hpp"
 
 namespace kestro {
 
@@ -60,16 +61,6 @@ bool hasPackageExtension(const fs::path& path) {
                       const auto lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
                       return lower == static_cast<decltype(c)>(wanted);
                     });
-}
-
-std::string pathText(const fs::path& path) {
-  const auto utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
-std::unexpected<error> systemError(std::string_view call, const fs::path& path, int code) {
-  return fail(std::string(call) + " " + pathText(path) + ": " +
-              std::generic_category().message(code));
 }
 
 // A file descriptor closed on every way out.
@@ -147,7 +138,7 @@ std::expected<std::string, error> loadUpdate(const fs::path& path) {
   // folder or a device.
   std::error_code ec;
   const auto entry = fs::symlink_status(path, ec);
-  if (ec) return fail("open " + pathText(path) + ": " + ec.message());
+  if (ec) return fail("open " + utf8Path(path) + ": " + ec.message());
   if (entry.type() != fs::file_type::regular) return fail(std::string(kBadSize));
 
 #ifdef _WIN32
@@ -156,13 +147,13 @@ std::expected<std::string, error> loadUpdate(const fs::path& path) {
   // Non-blocking, so that a pipe put in the file's place cannot hang the open.
   const openFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
 #endif
-  if (file.get() < 0) return systemError("open", path, errno);
+  if (file.get() < 0) return std::unexpected(fileError("open", path, errno));
 #ifdef _WIN32
   struct _stat64 info {};
-  if (_fstat64(file.get(), &info) != 0) return systemError("stat", path, errno);
+  if (_fstat64(file.get(), &info) != 0) return std::unexpected(fileError("stat", path, errno));
 #else
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return systemError("stat", path, errno);
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(fileError("stat", path, errno));
 #endif
   const std::int64_t size = info.st_size;
   if ((info.st_mode & S_IFMT) != S_IFREG || size < static_cast<std::int64_t>(kSmallestFile) ||
@@ -183,7 +174,7 @@ std::expected<std::string, error> loadUpdate(const fs::path& path) {
     const ssize_t got = ::read(file.get(), buffer, want);
     if (got < 0 && errno == EINTR) continue;
 #endif
-    if (got < 0) return systemError("read", path, errno);
+    if (got < 0) return std::unexpected(fileError("read", path, errno));
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <system_error>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -172,6 +173,15 @@ std::string restore(std::string_view fileName) {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+std::string utf8Path(const fs::path& path) {
+  const auto utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+error fileError(std::string_view call, const fs::path& path, int code) {
+  return {std::string(call) + " " + utf8Path(path) + ": " + std::generic_category().message(code)};
 }
 
 }  // namespace kestro

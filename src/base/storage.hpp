@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "error.hpp"
+
 namespace kestro {
 
 // AppData (the name matched in any letter case) joined with "KestroTray";
@@ -21,6 +23,11 @@ void persist(std::string_view fileName, std::string_view bytes);
 // The whole file `fileName` of the settings folder; "" when there is no
 // folder, no such file, or it cannot be read.
 std::string restore(std::string_view fileName);
+
+// A path as UTF-8 text, for messages.
+std::string utf8Path(const std::filesystem::path& path);
+// "<call> <path>: <the system's text for errno `code`>".
+error fileError(std::string_view call, const std::filesystem::path& path, int code);
 
 // A UTF-8 text as a path (wide on Windows, so that any user name works).
 std::filesystem::path pathFromUtf8(std::string_view text);
