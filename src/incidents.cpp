@@ -1152,12 +1152,6 @@ namespace {
 
 constexpr std::chrono::seconds kIncidentTimeout{15};
 
-error throttled(int status, instant until) {
-  const std::string when = formatRfc3339(until, kyivZone().offsetAt(until), false, false);
-  return error{"HTTP " + std::to_string(status) + ": retry after " + when, errorKind::throttled,
-               until, status};
-}
-
 template <typename Clock>
 std::expected<incidentData, error> fetchWith(httpClient& client, const cancelHandle& cancel,
                                              std::string_view region, Clock now) {
@@ -1178,7 +1172,7 @@ std::expected<incidentData, error> fetchWith(httpClient& client, const cancelHan
   if (response->status == 200) return parseIncidents(response->body, region, now());
   if (response->status == 429 || response->status == 503) {
     return std::unexpected(
-        throttled(response->status, retryAt(response->header("Retry-After"), now())));
+        throttledError(response->status, retryAt(response->header("Retry-After"), now())));
   }
   return fail("HTTP " + std::to_string(response->status));
 }

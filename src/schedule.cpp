@@ -359,12 +359,6 @@ namespace {
 constexpr std::chrono::seconds kCalendarTimeout{14};
 constexpr std::size_t kMaxCalendarBody = 1 << 20;
 
-error throttled(int status, instant until) {
-  const std::string when = formatRfc3339(until, kyivZone().offsetAt(until), false, false);
-  return error{"HTTP " + std::to_string(status) + ": retry after " + when, errorKind::throttled,
-               until, status};
-}
-
 template <typename Clock>
 std::expected<snapshot, error> fetchWith(httpClient& client, const cancelHandle& cancel,
                                          std::string_view region, std::string_view group,
@@ -386,7 +380,7 @@ std::expected<snapshot, error> fetchWith(httpClient& client, const cancelHandle&
 
   const std::string retryAfter = response->header("Retry-After");
   if (response->status == 429 || (response->status == 503 && !trimAsciiSpace(retryAfter).empty())) {
-    return std::unexpected(throttled(response->status, retryAt(retryAfter, now())));
+    return std::unexpected(throttledError(response->status, retryAt(retryAfter, now())));
   }
   if (response->status != 200) return fail("HTTP " + std::to_string(response->status));
   if (response->body.size() > kMaxCalendarBody) return fail("calendar read failed");

@@ -576,66 +576,21 @@ TEST_F(incidentCacheTest, RestoredReportsAreCheckedAgain) {
 }  // namespace kestro
 
 #ifdef KESTRO_STANDIN_TESTS
-#include <charconv>
-#include <memory>
-
-#include "http_curl.hpp"
 #include "standin_fixture.hpp"
 
 namespace kestro {
 namespace {  // downloads from the stand-in
 
-using testing::standinProcess;
-
-// The port of the schedule service host the native build talks to.
-int servicePort() {
-  const std::string_view host = build::scheduleServiceHost;
-  int port = 0;
-  const auto colon = host.rfind(':');
-  if (colon == std::string_view::npos || host.substr(0, colon) != "localhost") return 0;
-  std::from_chars(host.data() + colon + 1, host.data() + host.size(), port);
-  return port;
-}
-
-// The real client, keeping the requests it was given.
-class recordingClient : public httpClient {
- public:
-  std::expected<httpResponse, error> send(const httpRequest& request,
-                                          const cancelHandle& cancel) override {
-    requests.push_back(request);
-    return client_.send(request, cancel);
-  }
-  std::vector<httpRequest> requests;
-
- private:
-  curlClient client_;
-};
-
-class fetchIncidentsTest : public ::testing::Test {
+class fetchIncidentsTest : public testing::standinTest {
  protected:
-  static void SetUpTestSuite() { standin_ = standinProcess::onPort(servicePort()); }
-  static void TearDownTestSuite() { standin_.reset(); }
-
-  void SetUp() override {
-    ASSERT_NE(servicePort(), 0) << "the native build talks to " << build::scheduleServiceHost;
-    ASSERT_TRUE(standin_->problem().empty()) << standin_->problem();
-  }
-  void TearDown() override {
-    // A stand-in taken over from elsewhere outlives us: leave no scenario behind.
-    for (const auto& path : scenarioPaths_) EXPECT_TRUE(standin_->clearScenario(path));
-  }
+  static void SetUpTestSuite() { startStandin(build::scheduleServiceHost); }
 
   // The next requests of the region's page get `scenario` (without "path").
   void answer(std::string_view region, json scenario) {
-    const std::string path = "/" + std::string(region);
-    scenario["path"] = path;
-    scenarioPaths_.push_back(path);
-    ASSERT_TRUE(standin_->setScenario(scenario.dump()));
+    fault("/" + std::string(region), std::move(scenario));
   }
 
-  static inline std::unique_ptr<standinProcess> standin_;
-  recordingClient client_;
-  std::vector<std::string> scenarioPaths_;
+  testing::recordingClient client_;
 };
 
 TEST_F(fetchIncidentsTest, GeneratedPageHoldsCurrentReports) {

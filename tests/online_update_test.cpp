@@ -15,10 +15,6 @@
 #include "update_packages.hpp"
 
 #ifdef KESTRO_STANDIN_TESTS
-#include <charconv>
-#include <memory>
-
-#include "http_curl.hpp"
 #include "standin_fixture.hpp"
 #endif
 
@@ -820,15 +816,6 @@ TEST(OnlineInstall, Messages) {
 
 // --- Against the stand-in release site ----------------------------------------
 
-int releaseSitePort() {
-  const std::string_view host = build::releaseSiteHost;
-  int port = 0;
-  const auto colon = host.rfind(':');
-  if (colon == std::string_view::npos || host.substr(0, colon) != "localhost") return 0;
-  std::from_chars(host.data() + colon + 1, host.data() + host.size(), port);
-  return port;
-}
-
 // The real client with the server's announced length hidden, as when a body
 // comes in chunks: its size can then only be judged after reading.
 class unannouncedClient : public httpClient {
@@ -848,18 +835,13 @@ class unannouncedClient : public httpClient {
   curlClient client_;
 };
 
-class releaseSiteTest : public ::testing::Test {
+class releaseSiteTest : public testing::standinTest {
  protected:
-  static void SetUpTestSuite() { standin_ = testing::standinProcess::onPort(releaseSitePort()); }
-  static void TearDownTestSuite() { standin_.reset(); }
-  void SetUp() override {
-    ASSERT_NE(releaseSitePort(), 0) << "the native build talks to " << build::releaseSiteHost;
-    ASSERT_TRUE(standin_->problem().empty()) << standin_->problem();
-  }
+  static void SetUpTestSuite() { startStandin(build::releaseSiteHost); }
   void TearDown() override {
     // A stand-in taken over from elsewhere outlives us: leave it as we found it.
     EXPECT_TRUE(standin_->clearRelease());
-    for (const auto& path : scenarioPaths_) EXPECT_TRUE(standin_->clearScenario(path));
+    standinTest::TearDown();
   }
 
   // The site serves `order` (tools/standin/releases.hpp) made from an image
@@ -870,20 +852,12 @@ class releaseSiteTest : public ::testing::Test {
     order["image"] = image.string();
     ASSERT_TRUE(standin_->setRelease(order.dump()));
   }
-  // The next requests of `path` get `scenario` instead.
-  void fault(const std::string& path, json scenario) {
-    scenario["path"] = path;
-    scenarioPaths_.push_back(path);
-    ASSERT_TRUE(standin_->setScenario(scenario.dump()));
-  }
   static std::int64_t packageSize(updateVersion inside) {
     return static_cast<std::int64_t>(testing::imageOf(inside).size()) + 20 + 64;
   }
 
-  static inline std::unique_ptr<testing::standinProcess> standin_;
   testing::tempDir dir_;
   curlClient client_;
-  std::vector<std::string> scenarioPaths_;
 };
 
 TEST_F(releaseSiteTest, ACheckFindsTheServedReleaseAndItsDownloadIsVerified) {

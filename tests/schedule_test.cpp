@@ -636,13 +636,10 @@ TEST(Fetch, Request) {
 // Calendar downloads end to end: fetch with the libcurl client against the
 // stand-in over TLS, on the host compiled into the native build.
 
-#include <charconv>
 #include <filesystem>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "http_curl.hpp"
 #include "standin_fixture.hpp"
 
 namespace kestro {
@@ -650,7 +647,6 @@ namespace {  // downloads against the stand-in
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
-using testing::standinProcess;
 namespace fs = std::filesystem;
 
 // 2025-03-01 10:17:30.123456789 in Kyiv (UTC+2 in winter).
@@ -658,46 +654,9 @@ const instant kNow =
     std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + 8h + 17min + 30s + 123456789ns;
 constexpr std::string_view kEarlier = "an earlier snapshot";
 
-// The port of the schedule service host the native build talks to.
-int servicePort() {
-  const std::string_view host = build::scheduleServiceHost;
-  int port = 0;
-  const auto colon = host.rfind(':');
-  if (colon == std::string_view::npos || host.substr(0, colon) != "localhost") return 0;
-  std::from_chars(host.data() + colon + 1, host.data() + host.size(), port);
-  return port;
-}
-
-// The real client, with the requests it was given and the last body it got.
-class recordingClient : public httpClient {
- public:
-  std::expected<httpResponse, error> send(const httpRequest& request,
-                                          const cancelHandle& cancel) override {
-    requests.push_back(request);
-    auto response = client_.send(request, cancel);
-    if (response) lastBody = response->body;
-    return response;
-  }
-  std::vector<httpRequest> requests;
-  std::string lastBody;
-
- private:
-  curlClient client_;
-};
-
-class fetchTest : public ::testing::Test {
+class fetchTest : public testing::standinTest {
  protected:
-  static void SetUpTestSuite() { standin_ = standinProcess::onPort(servicePort()); }
-  static void TearDownTestSuite() { standin_.reset(); }
-
-  void SetUp() override {
-    ASSERT_NE(servicePort(), 0) << "the native build talks to " << build::scheduleServiceHost;
-    ASSERT_TRUE(standin_->problem().empty()) << standin_->problem();
-  }
-  void TearDown() override {
-    // A stand-in taken over from elsewhere outlives us: leave no scenario behind.
-    for (const auto& path : scenarioPaths_) EXPECT_TRUE(standin_->clearScenario(path));
-  }
+  static void SetUpTestSuite() { startStandin(build::scheduleServiceHost); }
 
   static std::string feedPath(std::string_view region, std::string_view group) {
     return "/" + std::string(region) + "/" + std::string(group) + "/calendar.ics";
@@ -706,9 +665,7 @@ class fetchTest : public ::testing::Test {
   // The next requests of the group's feed get `scenario` (a JSON object
   // without "path") instead of the generated feed.
   void answer(std::string_view region, std::string_view group, json scenario) {
-    scenario["path"] = feedPath(region, group);
-    scenarioPaths_.push_back(feedPath(region, group));
-    ASSERT_TRUE(standin_->setScenario(scenario.dump()));
+    fault(feedPath(region, group), std::move(scenario));
   }
 
   static fs::path snapshotFile(std::string_view region, std::string_view group) {
@@ -721,11 +678,9 @@ class fetchTest : public ::testing::Test {
     testing::writeFile(snapshotFile(region, group), std::string(kEarlier));
   }
 
-  static inline std::unique_ptr<standinProcess> standin_;
   testing::tempDir appData_;
   testing::scopedEnv env_{"AppData", appData_.path().string()};
-  recordingClient client_;
-  std::vector<std::string> scenarioPaths_;
+  testing::recordingClient client_;
 };
 
 TEST_F(fetchTest, FeedIsParsedStoredAndRestoredAlike) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,14 @@ std::string standinProcess::url(std::string_view path) const {
 
 ::testing::AssertionResult standinProcess::clearRelease() const {
   return expectNoContent(call(url("/_standin/release"), "DELETE", nullptr), "clear the release");
+}
+
+int localPort(std::string_view host) {
+  int port = 0;
+  const auto colon = host.rfind(':');
+  if (colon == std::string_view::npos || host.substr(0, colon) != "localhost") return 0;
+  std::from_chars(host.data() + colon + 1, host.data() + host.size(), port);
+  return port;
 }
 
 }  // namespace kestro::testing

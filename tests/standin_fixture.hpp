@@ -7,9 +7,13 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "http.hpp"
+#include "http_curl.hpp"
 #include "test_support.hpp"
 
 namespace kestro::testing {
@@ -54,6 +58,59 @@ class standinProcess {
   int lock_ = -1;   // held while a fixed port is in use
   int port_ = 0;
   std::string problem_;
+};
+
+// The port of a "localhost:PORT" host the native build talks to; 0 for any
+// other host.
+int localPort(std::string_view host);
+
+// The real client, with the requests it was given and the last body it got.
+class recordingClient : public httpClient {
+ public:
+  std::expected<httpResponse, error> send(const httpRequest& request,
+                                          const cancelHandle& cancel) override {
+    requests.push_back(request);
+    auto response = client_.send(request, cancel);
+    if (response) lastBody = response->body;
+    return response;
+  }
+  std::vector<httpRequest> requests;
+  std::string lastBody;
+
+ private:
+  curlClient client_;
+};
+
+// A suite of tests against the stand-in that the native build reaches as
+// `host`: one stand-in for the suite (its SetUpTestSuite calls startStandin),
+// and every scenario a test sets is cleared after the test.
+class standinTest : public ::testing::Test {
+ protected:
+  static void startStandin(std::string_view host) {
+    host_ = host;
+    standin_ = standinProcess::onPort(localPort(host));
+  }
+  static void TearDownTestSuite() { standin_.reset(); }
+
+  void SetUp() override {
+    ASSERT_NE(localPort(host_), 0) << "the native build talks to " << host_;
+    ASSERT_TRUE(standin_->problem().empty()) << standin_->problem();
+  }
+  void TearDown() override {
+    // A stand-in taken over from elsewhere outlives us: leave no scenario behind.
+    for (const auto& path : scenarioPaths_) EXPECT_TRUE(standin_->clearScenario(path));
+  }
+
+  // The next requests of `path` get `scenario` (a JSON object without "path").
+  void fault(const std::string& path, nlohmann::json scenario) {
+    scenario["path"] = path;
+    scenarioPaths_.push_back(path);
+    ASSERT_TRUE(standin_->setScenario(scenario.dump()));
+  }
+
+  static inline std::string_view host_;
+  static inline std::unique_ptr<standinProcess> standin_;
+  std::vector<std::string> scenarioPaths_;
 };
 
 }  // namespace kestro::testing

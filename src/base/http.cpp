@@ -1,5 +1,6 @@
 #include "http.hpp"
 
+#include "kyiv_zone.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -9,6 +10,12 @@ std::string httpResponse::header(std::string_view name) const {
     if (equalsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
+}
+
+error throttledError(int status, instant until) {
+  const std::string when = formatRfc3339(until, kyivZone().offsetAt(until), false, false);
+  return error{"HTTP " + std::to_string(status) + ": retry after " + when, errorKind::throttled,
+               until, status};
 }
 
 void addHeaderLine(httpHeaders& headers, std::string_view line) {

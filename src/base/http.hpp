@@ -20,6 +20,10 @@ namespace kestro {
 
 using httpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The error of an answer that asks us to come back later (HTTP 429 or 503):
+// errorKind::throttled at `until`, its text naming the Kyiv time.
+error throttledError(int status, instant until);
+
 // Adds one header line of a response ("Name: value", or a folded
 // continuation of the previous value); other lines are ignored.
 void addHeaderLine(httpHeaders& headers, std::string_view line);
