@@ -11,7 +11,6 @@
 
 #include "build_config.hpp"
 #include "text.hpp"
-#include "tray.hpp"
 
 namespace kestro {
 
@@ -25,15 +24,6 @@ constexpr std::string_view kBadFileSize = "invalid release file size";
 constexpr std::string_view kBadDownload = "invalid release download";
 constexpr std::string_view kHashMismatch = "release SHA-256 or size does not match";
 constexpr std::string_view kBadSignature = "invalid release signature or version";
-
-bool readPart(std::string_view text, std::uint32_t* value) {
-  // The label must be the number's own decimal form: no sign, no padding.
-  if (text.size() > 1 && text[0] == '0') return false;
-  const auto number = readDecimal<std::uint32_t>(text);
-  if (!number) return false;
-  *value = *number;
-  return true;
-}
 
 bool packageSizeAllowed(std::int64_t size) {
   return size >= kSmallestReleasePackage && size <= static_cast<std::int64_t>(kPackageLimit);
@@ -177,20 +167,6 @@ onlineMessage withVersion(const triple& text, std::string_view version, int lang
 }
 
 }  // namespace
-
-versionLabel readVersionLabel(std::string_view text) {
-  std::array<std::uint32_t, 3> numbers{};
-  std::size_t count = 0;
-  while (true) {
-    auto dot = text.find('.');
-    if (count == numbers.size() || !readPart(text.substr(0, dot), &numbers[count])) return {};
-    ++count;
-    if (dot == std::string_view::npos) break;
-    text.remove_prefix(dot + 1);
-  }
-  if (count < 2) return {};
-  return {true, {numbers[0], numbers[1], numbers[2]}};
-}
 
 // --- The release feed --------------------------------------------------------
 
@@ -444,36 +420,6 @@ bool setOnlinePolicy(onlineState& state, releasePolicy& policy, int value, insta
     state.downloadedPackage.clear();
   }
   return true;
-}
-
-std::vector<menuItem> onlineUpdateMenu(const onlineState& state, releasePolicy policy, int lang) {
-  const bool busy = onlineBusy(state);
-  const unsigned whileIdle = busy ? kItemGrayed : kItemPlain;
-  std::vector<menuItem> items;
-  const triple check = busy ? triple{"Проверка или загрузка…", "Перевірка або завантаження…",
-                                     "Checking or downloading…"}
-                            : triple{"Проверить обновления сейчас", "Перевірити оновлення зараз",
-                                     "Check for updates now"};
-  items.push_back({whileIdle, 13, std::string(tr(check, lang)), {}});
-  if (const std::string& version = state.knownRelease.Version; !version.empty()) {
-    const triple action =
-        state.downloadedPackage.empty()
-            ? triple{"Скачать и установить ", "Завантажити й встановити ", "Download and install "}
-            : triple{"Установить ", "Встановити ", "Install "};
-    items.push_back({whileIdle, 14, std::string(tr(action, lang)) + version + "…", {}});
-  }
-  std::vector<menuItem> policies;
-  for (releasePolicy p = 0; p <= kPolicyManual; ++p) {
-    policies.push_back({p == policy ? kItemChecked : kItemPlain,
-                        30 + p,
-                        std::string(onlinePolicyLabel(p, lang)),
-                        {}});
-  }
-  items.push_back({kItemPopup, 0,
-                   std::string(tr({"Автообновления", "Автооновлення", "Automatic updates"}, lang)),
-                   std::move(policies)});
-  items.push_back({kItemSeparator, 0, "", {}});
-  return items;
 }
 
 onlineCommand onlineInstallCommand(const onlineState& state) {

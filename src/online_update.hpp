@@ -18,23 +18,11 @@
 
 #include "error.hpp"
 #include "http.hpp"
+#include "settings.hpp"
 #include "time.hpp"
 #include "update.hpp"
 
 namespace kestro {
-
-struct menuItem;  // tray.hpp
-
-// --- Version labels ----------------------------------------------------------
-
-struct versionLabel {
-  bool valid = false;
-  updateVersion version;
-};
-
-// "major.minor" or "major.minor.patch", each number canonical decimal (no
-// sign, no leading zero) that fits 32 bits. Two parts mean patch 0.
-versionLabel readVersionLabel(std::string_view text);
 
 // --- The release feed --------------------------------------------------------
 
@@ -117,13 +105,6 @@ using verifyOperation = std::function<std::expected<verifiedUpdate, error>(std::
                                                                       const releaseFeed& feed);
 
 // --- The policy --------------------------------------------------------------
-
-// The automatic-update policy, 0..3, kept in the settings.
-using releasePolicy = std::uint8_t;
-inline constexpr releasePolicy kPolicyNotify = 0;    // check; download by hand
-inline constexpr releasePolicy kPolicyDownload = 1;  // check and download; install by hand
-inline constexpr releasePolicy kPolicyInstall = 2;   // check, download and install
-inline constexpr releasePolicy kPolicyManual = 3;    // check only when asked
 
 bool valid(releasePolicy policy);
 // Looks for releases by itself.
@@ -222,12 +203,6 @@ struct onlineOutcome {
 // True: the caller saves the preferences.
 [[nodiscard]] bool setOnlinePolicy(onlineState& state, releasePolicy& policy, int value,
                                    instant now, const std::function<bool()>& confirmAutomatic);
-
-// The items appendOnlineUpdateMenu adds to the "Update and rollback" popup:
-// check now (13), download or install the known release (14), the policies
-// (30..33) in a submenu, and a separator. Items 13 and 14 are greyed while a
-// task runs.
-std::vector<menuItem> onlineUpdateMenu(const onlineState& state, releasePolicy policy, int lang);
 
 // Command 14 with a known release: install the package when one is present,
 // else download it first (interactive). Nothing without a known release.

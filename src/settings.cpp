@@ -9,6 +9,7 @@
 #include "json.hpp"
 #include "storage.hpp"
 #include "text.hpp"
+#include "update.hpp"
 
 namespace kestro {
 

@@ -9,10 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "online_update.hpp"
 #include "text.hpp"
 
 namespace kestro {
+
+// The automatic-update policy, 0..3.
+using releasePolicy = std::uint8_t;
+inline constexpr releasePolicy kPolicyNotify = 0;    // check; download by hand
+inline constexpr releasePolicy kPolicyDownload = 1;  // check and download; install by hand
+inline constexpr releasePolicy kPolicyInstall = 2;   // check, download and install
+inline constexpr releasePolicy kPolicyManual = 3;    // check only when asked
 
 // A saved place: settlement key and group.
 struct locationPreset {

@@ -46,14 +46,18 @@ menuItem separator() {
 
 std::vector<menuItem> trayMenu(int lang) {
   return {
-      item(1, {"Открыть виджет", "Відкрити віджет", "Open widget"}, lang),
-      item(9, {"Настройки…", "Налаштування…", "Settings…"}, lang),
+      item(commandId(menuAction::openWidget), {"Открыть виджет", "Відкрити віджет", "Open widget"},
+           lang),
+      item(commandId(menuAction::settings), {"Настройки…", "Налаштування…", "Settings…"}, lang),
       separator(),
-      item(2, {"Обновить график", "Оновити графік", "Refresh schedule"}, lang),
-      item(760, {"Другие отключения", "Інші відключення", "Other outages"}, lang),
-      item(12, {"Обновление и откат…", "Оновлення й відкат…", "Update and rollback…"}, lang),
+      item(commandId(menuAction::refresh),
+           {"Обновить график", "Оновити графік", "Refresh schedule"}, lang),
+      item(commandId(menuAction::otherOutages),
+           {"Другие отключения", "Інші відключення", "Other outages"}, lang),
+      item(commandId(menuAction::updateMenu),
+           {"Обновление и откат…", "Оновлення й відкат…", "Update and rollback…"}, lang),
       separator(),
-      item(4, {"Выход", "Вихід", "Exit"}, lang),
+      item(commandId(menuAction::exit), {"Выход", "Вихід", "Exit"}, lang),
   };
 }
 
@@ -62,7 +66,7 @@ std::vector<menuItem> refreshMenu(const prefs& p) {
   for (std::size_t i = 0; i < kRefreshChoices.size(); ++i) {
     const int minutes = kRefreshChoices[i];
     items.push_back({minutes == p.RefreshMinutes ? kItemChecked : kItemPlain,
-                     500 + static_cast<int>(i),
+                     commandId(menuAction::refreshInterval, static_cast<int>(i)),
                      frequencyLabel(minutes, p.Lang),
                      {}});
   }
@@ -75,7 +79,7 @@ std::vector<menuItem> languageMenu(const prefs& p) {
   std::vector<menuItem> items;
   for (int i = 0; i < 3; ++i) {
     items.push_back({i == p.Lang ? kItemChecked : kItemPlain,
-                     400 + i,
+                     commandId(menuAction::language, i),
                      std::string(kNames[static_cast<std::size_t>(i)]),
                      {}});
   }
@@ -93,7 +97,7 @@ menuItem savedPlacesMenu(const menuInputs& in) {
   std::vector<menuItem> items;
   items.push_back(
       {canSavePlace(p, in.currentQueue) ? kItemPlain : kItemGrayed,
-       700,
+       commandId(menuAction::savePlace),
        std::string(tr({"Добавить текущие город и подчергу", "Додати поточні місто і підчергу",
                        "Save current city and group"},
                       lang)),
@@ -112,9 +116,12 @@ menuItem savedPlacesMenu(const menuInputs& in) {
       const locationPreset& place = p.Locations[i];
       const int index = static_cast<int>(i);
       const bool current = place.City == p.City && place.Queue == in.currentQueue;
-      items.push_back(
-          {current ? kItemChecked : kItemPlain, 710 + index, placeLabel(place, lang), {}});
-      removals.push_back({kItemPlain, 730 + index, placeLabel(place, lang), {}});
+      items.push_back({current ? kItemChecked : kItemPlain,
+                       commandId(menuAction::choosePlace, index),
+                       placeLabel(place, lang),
+                       {}});
+      removals.push_back(
+          {kItemPlain, commandId(menuAction::removePlace, index), placeLabel(place, lang), {}});
     }
     items.push_back(separator());
     items.push_back(popup({"Удалить пресет…", "Видалити пресет…", "Remove preset…"}, lang,
@@ -137,15 +144,15 @@ std::vector<menuItem> placesMenu(const menuInputs& in) {
   };
   std::vector<menuItem> items = {
       savedPlacesMenu(in),
-      item(3, {"Где проверить подчергу", "Де перевірити підчергу", "Where to check your group"},
-           lang),
+      item(commandId(menuAction::groupCheckPage),
+           {"Где проверить подчергу", "Де перевірити підчергу", "Where to check your group"}, lang),
   };
   for (const range& r : kRanges) {
     std::vector<menuItem> rows;
     for (std::size_t row = r.first; row < r.end; ++row) {
       const settlement& each = settlementTable[row];
       rows.push_back({each.key == p.City ? kItemChecked : kItemPlain,
-                      200 + static_cast<int>(row),
+                      commandId(menuAction::chooseCity, static_cast<int>(row)),
                       std::string(name(each, lang)),
                       {}});
     }
@@ -161,46 +168,54 @@ std::vector<menuItem> remindersMenu(const prefs& p) {
     const bool on =
         std::find(p.AlertLeads.begin(), p.AlertLeads.end(), choices[i]) != p.AlertLeads.end();
     items.push_back({on ? kItemChecked : kItemPlain,
-                     600 + static_cast<int>(i),
+                     commandId(menuAction::alertLead, static_cast<int>(i)),
                      warningLabel(choices[i], p.Lang),
                      {}});
   }
   items.push_back(separator());
-  items.push_back(
-      item(650, {"Настроить интервалы…", "Налаштувати інтервали…", "Set custom times…"}, p.Lang));
-  items.push_back(
-      item(651, {"Выключить все", "Вимкнути всі", "Turn all off"}, p.Lang, p.AlertLeads.empty()));
+  items.push_back(item(commandId(menuAction::customAlerts),
+                       {"Настроить интервалы…", "Налаштувати інтервали…", "Set custom times…"},
+                       p.Lang));
+  items.push_back(item(commandId(menuAction::alertsOff),
+                       {"Выключить все", "Вимкнути всі", "Turn all off"}, p.Lang,
+                       p.AlertLeads.empty()));
   return items;
 }
 
 std::vector<menuItem> startupMenu(const menuInputs& in) {
   const int lang = in.p.Lang;
   return {
-      item(5,
+      item(commandId(menuAction::startupOn),
            {"Запускать эту копию при входе", "Запускати цю копію під час входу",
             "Start this copy at sign-in"},
            lang, in.startupRegistered),
-      item(7, {"Выключить автозапуск", "Вимкнути автозапуск", "Turn startup off"}, lang),
-      item(8,
+      item(commandId(menuAction::startupOff),
+           {"Выключить автозапуск", "Вимкнути автозапуск", "Turn startup off"}, lang),
+      item(commandId(menuAction::startupSettings),
            {"Параметры автозагрузки Windows…", "Налаштування автозавантаження Windows…",
             "Windows startup settings…"},
            lang),
   };
 }
 
-std::vector<menuItem> updateMenu(int lang) {
-  // The online items (check, install the release found, the policy submenu)
-  // and their separator go in front of these.
-  std::vector<menuItem> items = {
-      item(6,
-           {"Установить обновление из файла…", "Встановити оновлення з файлу…",
-            "Install update from file…"},
-           lang),
-      separator(),
-      item(10, {"Вернуться к ", "Повернутися до ", "Roll back to "}, lang),
-      item(11, {"Откат из файла…", "Відкат із файлу…", "Roll back from file…"}, lang),
-  };
-  items[2].text += kRollbackVersion;
+std::vector<menuItem> updateMenu(const menuInputs& in) {
+  const int lang = in.p.Lang;
+  std::vector<menuItem> items;
+  if (in.online) items = onlineUpdateMenu(*in.online, in.p.ReleasePolicy, lang);
+  const std::size_t first = items.size();
+  items.insert(items.end(),
+               {
+                   item(commandId(menuAction::installUpdate),
+                        {"Установить обновление из файла…", "Встановити оновлення з файлу…",
+                         "Install update from file…"},
+                        lang),
+                   separator(),
+                   item(commandId(menuAction::rollbackBuiltIn),
+                        {"Вернуться к ", "Повернутися до ", "Roll back to "}, lang),
+                   item(commandId(menuAction::rollbackFile),
+                        {"Откат из файла…", "Відкат із файлу…", "Roll back from file…"}, lang),
+               });
+  items[first + 2].text += kRollbackVersion;
   return items;
 }
 
@@ -221,60 +236,55 @@ std::vector<menuItem> menuItems(int kind, const menuInputs& in) {
     case kMenuStartup:
       return startupMenu(in);
     case kMenuUpdate:
-      return updateMenu(in.p.Lang);
+      return updateMenu(in);
     default:
       return {};
   }
 }
 
 menuCommand menuCommandFor(int id, int alertChoices) {
-  auto in = [id](int first, int count) { return id >= first && id < first + count; };
-  switch (id) {
-    case 1:
-      return {menuAction::openWidget};
-    case 2:
-      return {menuAction::refresh};
-    case 3:
-      return {menuAction::groupCheckPage};
-    case 4:
-      return {menuAction::exit};
-    case 5:
-      return {menuAction::startupOn};
-    case 6:
-      return {menuAction::installUpdate};
-    case 7:
-      return {menuAction::startupOff};
-    case 8:
-      return {menuAction::startupSettings};
-    case 9:
-      return {menuAction::settings};
-    case 10:
-      return {menuAction::rollbackBuiltIn};
-    case 11:
-      return {menuAction::rollbackFile};
-    case 12:
-      return {menuAction::updateMenu};
-    case 13:
-      return {menuAction::onlineCheck};
-    case 14:
-      return {menuAction::onlineApply};
-    case 650:
-      return {menuAction::customAlerts};
-    case 651:
-      return {menuAction::alertsOff};
-    case 760:
-      return {menuAction::otherOutages};
-    default:
-      break;
+  for (const commandIds& each : kCommandIds) {
+    const int index = id - each.first;
+    if (index < 0 || index >= each.count) continue;
+    // Only the reminder choices the menu showed are commands.
+    if (each.action == menuAction::alertLead && index >= alertChoices) return {};
+    return {each.action, index};
   }
-  if (in(30, 4)) return {menuAction::onlinePolicy, id - 30};
-  if (in(200, static_cast<int>(settlementTable.size()))) return {menuAction::chooseCity, id - 200};
-  if (in(400, 3)) return {menuAction::language, id - 400};
-  if (in(500, static_cast<int>(kRefreshChoices.size()))) {
-    return {menuAction::refreshInterval, id - 500};
-  }
-  if (in(600, alertChoices)) return {menuAction::alertLead, id - 600};
   return {};
+}
+
+std::vector<menuItem> onlineUpdateMenu(const onlineState& state, releasePolicy policy, int lang) {
+  const bool busy = onlineBusy(state);
+  const unsigned whileIdle = busy ? kItemGrayed : kItemPlain;
+  std::vector<menuItem> items;
+  const triple check = busy ? triple{"Проверка или загрузка…", "Перевірка або завантаження…",
+                                     "Checking or downloading…"}
+                            : triple{"Проверить обновления сейчас", "Перевірити оновлення зараз",
+                                     "Check for updates now"};
+  items.push_back(
+      {whileIdle, commandId(menuAction::onlineCheck), std::string(tr(check, lang)), {}});
+  if (const std::string& version = state.knownRelease.Version; !version.empty()) {
+    const triple action =
+        state.downloadedPackage.empty()
+            ? triple{"Скачать и установить ", "Завантажити й встановити ", "Download and install "}
+            : triple{"Установить ", "Встановити ", "Install "};
+    items.push_back({whileIdle,
+                     commandId(menuAction::onlineApply),
+                     std::string(tr(action, lang)) + version + "…",
+                     {}});
+  }
+  std::vector<menuItem> policies;
+  for (releasePolicy p = 0; p <= kPolicyManual; ++p) {
+    policies.push_back({p == policy ? kItemChecked : kItemPlain,
+                        commandId(menuAction::onlinePolicy, p),
+                        std::string(onlinePolicyLabel(p, lang)),
+                        {}});
+  }
+  items.push_back({kItemPopup, 0,
+                   std::string(tr({"Автообновления", "Автооновлення", "Automatic updates"}, lang)),
+                   std::move(policies)});
+  items.push_back({kItemSeparator, 0, "", {}});
+  return items;
 }
 
 }  // namespace kestro

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "cadence.hpp"
 #include "headline.hpp"
+#include "online_update.hpp"
 #include "settings.hpp"
 
 namespace kestro {
@@ -55,37 +58,111 @@ struct menuInputs {
   const prefs& p;
   std::string_view currentQueue;   // the current settlement's group
   bool startupRegistered = false;  // this copy starts at sign-in
+  // The release check's state: its items lead the update menu.
+  const onlineState* online = nullptr;
 };
 
 // The items of popup menu `kind` in the language of the preferences.
 // Kinds whose features are not here yet have no items.
 std::vector<menuItem> menuItems(int kind, const menuInputs& in);
 
+// Every command the menus carry. Its ids are written once, in kCommandIds;
+// the menus are built and carried out through this table, so an id cannot
+// lead to the wrong handler and the window procedure's switch over it does
+// not build without a case for each.
 enum class menuAction {
   none,
-  openWidget,       // 1
-  refresh,          // 2
-  groupCheckPage,   // 3
-  exit,             // 4
-  startupOn,        // 5
-  installUpdate,    // 6
-  startupOff,       // 7
-  startupSettings,  // 8
-  settings,         // 9
-  rollbackBuiltIn,  // 10
-  rollbackFile,     // 11
-  updateMenu,       // 12
-  onlineCheck,      // 13
-  onlineApply,      // 14
-  onlinePolicy,     // 30 + index
-  chooseCity,       // 200 + settlement row
-  language,         // 400 + language
-  refreshInterval,  // 500 + choice
-  alertLead,        // 600 + reminder choice
-  customAlerts,     // 650
-  alertsOff,        // 651
-  otherOutages,     // 760
+  openWidget,
+  refresh,
+  groupCheckPage,
+  exit,
+  startupOn,
+  installUpdate,
+  startupOff,
+  startupSettings,
+  settings,
+  rollbackBuiltIn,
+  rollbackFile,
+  updateMenu,
+  onlineCheck,
+  onlineApply,
+  onlinePolicy,     // index: the policy
+  chooseCity,       // index: the settlement row
+  language,         // index: the language
+  refreshInterval,  // index: into kRefreshChoices
+  alertLead,        // index: into the reminder choices the menu showed
+  customAlerts,
+  alertsOff,
+  savePlace,
+  choosePlace,  // index: the saved place
+  removePlace,  // index: the saved place
+  otherOutages,
 };
+
+// The ids of one command: `count` of them from `first`, one per index.
+struct commandIds {
+  menuAction action;
+  int first;
+  int count;
+};
+// The numbers are those the program has always used.
+inline constexpr commandIds kCommandIds[] = {
+    {menuAction::openWidget, 1, 1},
+    {menuAction::refresh, 2, 1},
+    {menuAction::groupCheckPage, 3, 1},
+    {menuAction::exit, 4, 1},
+    {menuAction::startupOn, 5, 1},
+    {menuAction::installUpdate, 6, 1},
+    {menuAction::startupOff, 7, 1},
+    {menuAction::startupSettings, 8, 1},
+    {menuAction::settings, 9, 1},
+    {menuAction::rollbackBuiltIn, 10, 1},
+    {menuAction::rollbackFile, 11, 1},
+    {menuAction::updateMenu, 12, 1},
+    {menuAction::onlineCheck, 13, 1},
+    {menuAction::onlineApply, 14, 1},
+    {menuAction::onlinePolicy, 30, kPolicyManual + 1},
+    {menuAction::chooseCity, 200, static_cast<int>(std::tuple_size_v<decltype(settlementTable)>)},
+    {menuAction::language, 400, 3},
+    {menuAction::refreshInterval, 500, static_cast<int>(kRefreshChoices.size())},
+    {menuAction::alertLead, 600, 50},
+    {menuAction::customAlerts, 650, 1},
+    {menuAction::alertsOff, 651, 1},
+    {menuAction::savePlace, 700, 1},
+    {menuAction::choosePlace, 710, static_cast<int>(kMaxLocations)},
+    {menuAction::removePlace, 730, static_cast<int>(kMaxLocations)},
+    {menuAction::otherOutages, 760, 1},
+};
+
+// Each command has one range, and the ranges do not overlap.
+constexpr bool commandIdsSound() {
+  for (int a = static_cast<int>(menuAction::openWidget);
+       a <= static_cast<int>(menuAction::otherOutages); ++a) {
+    int ranges = 0;
+    for (const commandIds& each : kCommandIds) ranges += static_cast<int>(each.action) == a;
+    if (ranges != 1) return false;
+  }
+  for (const commandIds& one : kCommandIds) {
+    if (one.first <= 0 || one.count <= 0) return false;
+    for (const commandIds& other : kCommandIds) {
+      if (&one != &other && one.first < other.first + other.count &&
+          other.first < one.first + one.count) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(commandIdsSound());
+
+// The id of `action` for `index`; 0 (no command) for an index outside its range.
+constexpr int commandId(menuAction action, int index = 0) {
+  for (const commandIds& each : kCommandIds) {
+    if (each.action == action) return index >= 0 && index < each.count ? each.first + index : 0;
+  }
+  return 0;
+}
+
 struct menuCommand {
   menuAction action = menuAction::none;
   int index = 0;
@@ -94,5 +171,10 @@ struct menuCommand {
 // What command `id` asks for; `alertChoices` is the number of reminder items
 // the menu showed.
 menuCommand menuCommandFor(int id, int alertChoices);
+
+// The items the online release check puts in front of the update menu:
+// check now, download or install the known release, the policies in a
+// submenu, and a separator. Check and install are greyed while a task runs.
+std::vector<menuItem> onlineUpdateMenu(const onlineState& state, releasePolicy policy, int lang);
 
 }  // namespace kestro

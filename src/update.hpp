@@ -30,6 +30,15 @@ inline bool newerThan(updateVersion a, updateVersion b) {
 // A built-in version text; a malformed one ends the program (a wrong build).
 updateVersion parseUpdateVersion(std::string_view text);
 
+struct versionLabel {
+  bool valid = false;
+  updateVersion version;
+};
+
+// "major.minor" or "major.minor.patch", each number canonical decimal (no
+// sign, no leading zero) that fits 32 bits. Two parts mean patch 0.
+versionLabel readVersionLabel(std::string_view text);
+
 inline constexpr std::size_t kPackageLimit = 0x2000000;  // 32 MiB
 
 // The bytes of a ".kestroupdate" file, unchecked.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "cadence.hpp"
@@ -215,13 +216,47 @@ TEST(Menus, CommandIdsAtTheEdgesOfTheirRanges) {
       {607, {}},  // past the seven reminder choices shown
       {650, {menuAction::customAlerts}},
       {651, {menuAction::alertsOff}},
-      {700, {}},
+      {700, {menuAction::savePlace}},
+      {710, {menuAction::choosePlace, 0}},
+      {741, {menuAction::removePlace, 11}},
+      {742, {}},
       {760, {menuAction::otherOutages}},
       {761, {}},
       {-1, {}},
   };
   for (const idCase& c : cases) {
     EXPECT_EQ(menuCommandFor(c.id, 7), c.expected) << c.id;
+  }
+}
+
+// Every item a menu can show is a command the program carries out, and
+// every command's ids lead back to it.
+TEST(Menus, EveryItemCarriesACommand) {
+  prefs p;
+  p.Locations = {{"kyiv", "2.1"}, {"ladan", "3.1"}};
+  p.AlertLeads = {5, 15, 45};
+  onlineState online;
+  online.knownRelease.Version = "3.2.0";
+  const int alertChoices = static_cast<int>(alertMenuChoices(p.AlertLeads).size());
+  std::function<void(const std::vector<menuItem>&)> walk = [&](const std::vector<menuItem>& items) {
+    for (const menuItem& each : items) {
+      if (each.flags & kItemPopup) {
+        walk(each.submenu);
+      } else if (each.flags != kItemSeparator && each.id != 0) {
+        EXPECT_NE(menuCommandFor(each.id, alertChoices).action, menuAction::none)
+            << each.id << " " << each.text;
+      }
+    }
+  };
+  for (int kind : {kMenuTray, kMenuPlaces, kMenuRefresh, kMenuReminders, kMenuLanguage,
+                   kMenuStartup, kMenuUpdate}) {
+    walk(menuItems(kind, {p, "3.1", false, &online}));
+  }
+  for (const commandIds& each : kCommandIds) {
+    EXPECT_EQ(commandId(each.action, each.count), 0);
+    const int last = each.action == menuAction::alertLead ? alertChoices - 1 : each.count - 1;
+    EXPECT_EQ(menuCommandFor(commandId(each.action, last), alertChoices),
+              (menuCommand{each.action, last}));
   }
 }
 

@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "cadence.hpp"
-#include "main_windows.hpp"
 #include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
+#include "shell_windows.hpp"
 #include "storage.hpp"
 
 namespace kestro::win {
@@ -86,16 +86,11 @@ void notifyUpcoming(shell& s) {
   if (snap.Region != s.app.region() || snap.Queue != s.app.currentQueue) return;
 
   const int lang = s.app.lang();
-  const balloonText balloon =
+  const balloonText text =
       reminderBalloon(name(city(s.app.appPrefs.City), lang), s.app.currentQueue, due->s, now, lang);
-  NOTIFYICONDATAW record = iconRecord(s);
-  record.uFlags = NIF_INFO | NIF_REALTIME;
-  xstr(record.szInfoTitle, std::size(record.szInfoTitle), balloon.title);
-  xstr(record.szInfo, std::size(record.szInfo), balloon.text);
-  record.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
   // A balloon that did not show is not recorded: the next tick in its
   // two-minute window tries again.
-  if (!Shell_NotifyIconW(NIM_MODIFY, &record)) return;
+  if (!balloon(s, text.title, text.text, NIF_INFO | NIF_REALTIME)) return;
   s.app.sentNotices[due->key] = splitSeconds(now).whole.time_since_epoch().count();
   prune(s.app.sentNotices, now);
   saveNotices(s);
@@ -120,7 +115,7 @@ void saveNotices(const shell& s) {
 void toggleAlertLead(shell& s, int minutes) {
   const auto leads = toggledAlertLeads(s.app.appPrefs.AlertLeads, minutes);
   if (!leads) {
-    alertInputError(s.mainWindow, s.app.lang());
+    alertInputError(s, s.mainWindow);
     return;
   }
   putAlertLeads(s, *leads);

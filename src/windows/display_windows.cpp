@@ -58,8 +58,10 @@ void shapeWidget(HWND window, geometry& g) {
   if (!window) return;
   if (g.client.width == g.shapedWidth && g.client.height == g.shapedHeight) return;
   const pixelSize curve = windowCurve(g.client.width, g.client.height);
+  // A rounded-rectangle region leaves out its right and bottom bounds; one
+  // past the client keeps the last column and row, where the edge line is.
   regionHandle region(
-      CreateRoundRectRgn(0, 0, g.client.width, g.client.height, curve.width, curve.height));
+      CreateRoundRectRgn(0, 0, g.client.width + 1, g.client.height + 1, curve.width, curve.height));
   if (!region) return;
   // On success the window owns the region; on failure ours deletes it.
   if (SetWindowRgn(window, region.get(), TRUE) == 0) return;

@@ -5,8 +5,8 @@
 
 #include "hover_windows.hpp"
 #include "locations_windows.hpp"
-#include "main_windows.hpp"
 #include "settings.hpp"
+#include "shell_windows.hpp"
 
 namespace kestro::win {
 

@@ -5,7 +5,7 @@
 #include "hover.hpp"
 #include "hover_windows.hpp"
 #include "incidents.hpp"
-#include "main_windows.hpp"
+#include "shell_windows.hpp"
 #include "text.hpp"
 #include "wide_windows.hpp"
 

@@ -9,45 +9,41 @@
 
 namespace kestro::win {
 
-bool handleLocationMenu(shell& s, int id) {
+void saveCurrentPlace(shell& s) {
   prefs& p = s.app.appPrefs;
-  if (id == 700) {
-    if (savePlace(p, s.app.currentQueue)) {
-      savePrefs(p);
-      invalidate(s);
-    }
-    return true;
+  if (savePlace(p, s.app.currentQueue)) {
+    savePrefs(p);
+    invalidate(s);
   }
-  if (id < 710) return false;
-  const std::size_t count = p.Locations.size();
-  if (id < 710 + static_cast<int>(count)) {
-    const locationPreset place = p.Locations[static_cast<std::size_t>(id - 710)];
-    const bool current = place.City == p.City && place.Queue == s.app.currentQueue;
-    if (!current && selectLocation(&p, place.City, place.Queue)) {
-      s.app.currentQueue = place.Queue;
-      savePrefs(p);
-      reloadLocation(s);
-    }
-    show(s);
-    return true;
+}
+
+void chooseSavedPlace(shell& s, std::size_t i) {
+  prefs& p = s.app.appPrefs;
+  if (i >= p.Locations.size()) return;
+  const locationPreset place = p.Locations[i];
+  const bool current = place.City == p.City && place.Queue == s.app.currentQueue;
+  if (!current && selectLocation(&p, place.City, place.Queue)) {
+    s.app.currentQueue = place.Queue;
+    savePrefs(p);
+    reloadLocation(s);
   }
-  if (id >= 730 && id < 730 + static_cast<int>(count)) {
-    const auto i = static_cast<std::size_t>(id - 730);
-    const locationPreset place = p.Locations[i];
-    const std::string question =
-        std::string(tr({"Удалить этот пресет?", "Видалити цей пресет?", "Remove this preset?"},
-                       s.app.lang())) +
-        "\n" + std::string(name(city(place.City), s.app.lang())) + " · " + place.Queue;
-    if (MessageBoxW(s.mainWindow, wide(question).c_str(), kWindowTitle,
-                    MB_YESNO | MB_ICONQUESTION) == IDYES &&
-        // The box runs its own message loop: remove what was asked about.
-        i < p.Locations.size() && p.Locations[i] == place && removePlace(p, i)) {
-      savePrefs(p);
-      invalidate(s);
-    }
-    return true;
+  show(s);
+}
+
+void removeSavedPlace(shell& s, std::size_t i) {
+  prefs& p = s.app.appPrefs;
+  if (i >= p.Locations.size()) return;
+  const locationPreset place = p.Locations[i];
+  const std::string question =
+      std::string(tr({"Удалить этот пресет?", "Видалити цей пресет?", "Remove this preset?"},
+                     s.app.lang())) +
+      "\n" + std::string(name(city(place.City), s.app.lang())) + " · " + place.Queue;
+  if (messageBox(s, question, MB_YESNO | MB_ICONQUESTION) == IDYES &&
+      // The box runs its own message loop: remove what was asked about.
+      i < p.Locations.size() && p.Locations[i] == place && removePlace(p, i)) {
+    savePrefs(p);
+    invalidate(s);
   }
-  return false;
 }
 
 void changeCity(shell& s, int row) {

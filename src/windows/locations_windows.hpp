@@ -1,14 +1,18 @@
 #pragma once
 // Saved places and changes of the current place.
 
+#include <cstddef>
 #include <string_view>
 
 #include "shell_windows.hpp"
 
 namespace kestro::win {
 
-// Carries out a saved-place command; false when `id` is none of them.
-bool handleLocationMenu(shell& s, int id);
+// The saved-place commands: save the current place; make saved place i
+// current; remove it after asking. An index past the list does nothing.
+void saveCurrentPlace(shell& s);
+void chooseSavedPlace(shell& s, std::size_t i);
+void removeSavedPlace(shell& s, std::size_t i);
 // Makes settlement row `row` current, with the group remembered for it.
 void changeCity(shell& s, int row);
 // Makes `group` the current settlement's group.

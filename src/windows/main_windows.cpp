@@ -14,6 +14,7 @@
 #include "locations.hpp"
 #include "locations_windows.hpp"
 #include "online_update_windows.hpp"
+#include "panels.hpp"
 #include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
@@ -210,43 +211,7 @@ bool isGridKey(WPARAM key) {
 }
 
 // True when the key was handled.
-bool onKey(shell& s, WPARAM key) {
-  const bool activate = key == kKeyEnter || key == kKeySpace;
-  if (s.groupPickerOpen) {
-    if (isGridKey(key)) {
-      s.groupFocus = moveGroup(s.groupFocus, static_cast<int>(key));
-      redrawSettings(s);
-    } else if (activate) {
-      activateGroup(s, s.groupFocus);
-    } else if (key == kKeyEscape) {
-      closeGroupPicker(s);
-      redrawSettings(s);
-    }
-    return true;
-  }
-  if (s.settingsOpen && s.themePanelOpen) {
-    if (isGridKey(key)) {
-      s.themeFocus = moveGrid(s.themeFocus, static_cast<int>(key), kThemeCount);
-      redrawSettings(s);
-    } else if (activate) {
-      pickTheme(s, s.themeFocus);
-    } else if (key == kKeyEscape) {
-      closeThemePanel(s);
-      redrawSettings(s);
-    }
-    return true;
-  }
-  if (s.settingsOpen) {
-    if (isGridKey(key)) {
-      s.settingsFocus = settingsMove(s.settingsFocus, static_cast<int>(key));
-      redrawSettings(s);
-    } else if (activate) {
-      if (s.settingsFocus >= 0) settingsActivate(s, s.settingsFocus);
-    } else if (key == kKeyEscape) {
-      closeSettings(s);
-    }
-    return true;
-  }
+bool mainKey(shell& s, WPARAM key) {
   switch (key) {
     case kKeyEscape:
       hide(s);
@@ -275,21 +240,7 @@ bool onKey(shell& s, WPARAM key) {
   }
 }
 
-// The hover highlight for where the pointer is now. A click may have changed
-// what lies under it; and a menu or box that held the mouse meanwhile let it
-// leave the widget without the leave message.
-void hoverAtPointer(shell& s) {
-  POINT cursor{};
-  if (!GetCursorPos(&cursor)) return;
-  if (WindowFromPoint(cursor) != s.mainWindow || !ScreenToClient(s.mainWindow, &cursor)) {
-    s.mouseTracking = false;
-    clearHover(s);
-    return;
-  }
-  updateHover(s, s.geo.client.logical(pixelPoint{cursor.x, cursor.y}));
-}
-
-void onMainClick(shell& s, pixelPoint p) {
+void mainClick(shell& s, pixelPoint p) {
   switch (const int hit = hitMainHover(p.x, p.y, s.selectedTab, noticeCount(s))) {
     case kFieldNone:
       break;
@@ -335,40 +286,136 @@ void onMainClick(shell& s, pixelPoint p) {
       if (s.selectedTab == 2) clickIncident(s, p);
       break;
   }
-  hoverAtPointer(s);
+}
+
+void mainHover(shell& s, pixelPoint p) {
+  const int id = hitMainHover(p.x, p.y, s.selectedTab, noticeCount(s));
+  if (id == s.mainHover) return;
+  s.mainHover = id;
+  redrawSettings(s);
+}
+
+// A panel that covers the main one: a grid of cells under a back and a
+// close button. What differs between them is only which functions and
+// which focus and hover indexes they use.
+struct coveringPanel {
+  void (*paint)(shell&, canvas&);
+  int (*move)(int focus, int key);     // the focus after a grid key
+  int (*hit)(int x, int y);            // the cell under a design point, or −1
+  void (*activate)(shell&, int cell);  // Enter or Space on the focused cell
+  void (*click)(shell&, int cell);     // a click on a cell
+  void (*back)(shell&);
+  int shell::*focus;
+  int shell::*hover;
+};
+
+void settingsClick(shell& s, int cell) {
+  if (cell < 0) return;
+  s.settingsFocus = cell;
+  redrawSettings(s);
+  settingsActivate(s, cell);
+}
+
+void settingsActivateFocused(shell& s, int cell) {
+  if (cell >= 0) settingsActivate(s, cell);
+}
+
+// The panels that cover the main one; a new one is one more row.
+const coveringPanel& covering(panelKind kind) {
+  static const coveringPanel kSettings{
+      paintSettings, settingsMove,  hitSettingsField,      settingsActivateFocused,
+      settingsClick, closeSettings, &shell::settingsFocus, &shell::settingsHover,
+  };
+  static const coveringPanel kThemes{
+      paintThemePicker,
+      [](int focus, int key) { return moveGrid(focus, key, kThemeCount); },
+      hitThemeField,
+      pickTheme,
+      pickTheme,
+      [](shell& s) {
+        closeThemePanel(s);
+        redrawSettings(s);
+      },
+      &shell::themeFocus,
+      &shell::themeHover,
+  };
+  static const coveringPanel kGroups{
+      paintGroupPicker,
+      moveGroup,
+      hitGroupField,
+      activateGroup,
+      activateGroup,
+      [](shell& s) {
+        closeGroupPicker(s);
+        redrawSettings(s);
+      },
+      &shell::groupFocus,
+      &shell::groupHover,
+  };
+  switch (kind) {
+    case panelKind::themes:
+      return kThemes;
+    case panelKind::groups:
+      return kGroups;
+    case panelKind::main:
+    case panelKind::settings:
+      break;
+  }
+  return kSettings;
+}
+
+bool coveringKey(shell& s, const coveringPanel& panel, WPARAM key) {
+  if (isGridKey(key)) {
+    s.*panel.focus = panel.move(s.*panel.focus, static_cast<int>(key));
+    redrawSettings(s);
+  } else if (key == kKeyEnter || key == kKeySpace) {
+    panel.activate(s, s.*panel.focus);
+  } else if (key == kKeyEscape) {
+    panel.back(s);
+  }
+  return true;  // a covering panel keeps every key from the main panel
+}
+
+void coveringClick(shell& s, panelKind kind, pixelPoint p) {
+  const coveringPanel& panel = covering(kind);
+  if (panelBack(kind).holds(p.x, p.y)) {
+    panel.back(s);
+  } else if (panelClose(kind).holds(p.x, p.y)) {
+    hide(s);
+  } else {
+    panel.click(s, panel.hit(p.x, p.y));
+  }
+}
+
+void coveringHover(shell& s, panelKind kind, pixelPoint p) {
+  const coveringPanel& panel = covering(kind);
+  const int nav = panelBack(kind).holds(p.x, p.y)    ? kFieldBack
+                  : panelClose(kind).holds(p.x, p.y) ? kFieldClose
+                                                     : 0;
+  const int cell = panel.hit(p.x, p.y);
+  if (nav == s.navHover && cell == s.*panel.hover) return;
+  s.navHover = nav;
+  s.*panel.hover = cell;
+  redrawSettings(s);
+}
+
+shownPanel shownOf(const shell& s) {
+  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab);
+}
+
+bool onKey(shell& s, WPARAM key) {
+  const panelKind kind = shownOf(s).kind;
+  return kind == panelKind::main ? mainKey(s, key) : coveringKey(s, covering(kind), key);
 }
 
 void onClick(shell& s, pixelPoint p) {
-  if (s.groupPickerOpen) {
-    if (kNavBack.holds(p.x, p.y)) {
-      closeGroupPicker(s);
-      redrawSettings(s);
-    } else if (kNavClose.holds(p.x, p.y)) {
-      hide(s);
-    } else {
-      activateGroup(s, hitGroupField(p.x, p.y));
-    }
-  } else if (s.settingsOpen && s.themePanelOpen) {
-    if (kSettingsBack.holds(p.x, p.y)) {
-      closeThemePanel(s);
-      redrawSettings(s);
-    } else if (kSettingsClose.holds(p.x, p.y)) {
-      hide(s);
-    } else {
-      pickTheme(s, hitThemeField(p.x, p.y));
-    }
-  } else if (s.settingsOpen) {
-    if (kSettingsBack.holds(p.x, p.y)) {
-      closeSettings(s);
-    } else if (kSettingsClose.holds(p.x, p.y)) {
-      hide(s);
-    } else if (const int i = hitSettingsField(p.x, p.y); i >= 0) {
-      s.settingsFocus = i;
-      redrawSettings(s);
-      settingsActivate(s, i);
-    }
+  const panelKind kind = shownOf(s).kind;
+  if (kind == panelKind::main) {
+    mainClick(s, p);
+    // A click may have changed what lies under the pointer.
+    hoverAtPointer(s);
   } else {
-    onMainClick(s, p);
+    coveringClick(s, kind, p);
   }
 }
 
@@ -495,38 +542,53 @@ void panelPaint(shell& s, HDC dc) {
 
   canvas c(memory.get(), client, s.drawing, s.brandIcon.get());
   paintFrame(s, c);
-  if (s.groupPickerOpen) {
-    paintGroupPicker(s, c);
-  } else if (s.settingsOpen && s.themePanelOpen) {
-    paintThemePicker(s, c);
-  } else if (s.settingsOpen) {
-    paintSettings(s, c);
-  } else {
+  if (const panelKind kind = shownOf(s).kind; kind == panelKind::main) {
     paintMain(s, c);
+  } else {
+    covering(kind).paint(s, c);
   }
   BitBlt(dc, 0, 0, client.width, client.height, memory.get(), 0, 0, SRCCOPY);
 }
 
-NOTIFYICONDATAW iconRecord(const shell& s) {
-  NOTIFYICONDATAW record{};
-  record.cbSize = sizeof record;
-  record.hWnd = s.mainWindow;
-  record.uID = 1;
-  return record;
+void updateHover(shell& s, pixelPoint p) {
+  if (!s.mouseTracking) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = s.mainWindow;
+    s.mouseTracking = TrackMouseEvent(&track) != FALSE;
+  }
+  if (const panelKind kind = shownOf(s).kind; kind == panelKind::main) {
+    mainHover(s, p);
+  } else {
+    coveringHover(s, kind, p);
+  }
+}
+
+void clearHover(shell& s) {
+  if (s.groupHover == -1 && s.settingsHover == -1 && s.themeHover == -1 && s.mainHover == 0 &&
+      s.navHover == 0) {
+    return;
+  }
+  s.groupHover = s.settingsHover = s.themeHover = -1;
+  s.mainHover = s.navHover = 0;
+  redrawSettings(s);
+}
+
+void hoverAtPointer(shell& s) {
+  POINT cursor{};
+  if (!GetCursorPos(&cursor)) return;
+  if (WindowFromPoint(cursor) != s.mainWindow || !ScreenToClient(s.mainWindow, &cursor)) {
+    s.mouseTracking = false;
+    clearHover(s);
+    return;
+  }
+  updateHover(s, s.geo.client.logical(pixelPoint{cursor.x, cursor.y}));
 }
 
 HICON nativeIcon(HINSTANCE module, int resource, int size) {
   return static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0));
-}
-
-void xstr(wchar_t* field, std::size_t capacity, std::string_view text) {
-  if (capacity == 0) return;
-  const std::wstring units = wide(text);
-  const std::size_t kept =
-      utf16Fit(reinterpret_cast<const char16_t*>(units.data()), units.size(), capacity - 1);
-  std::copy_n(units.data(), kept, field);
-  field[kept] = L'\0';
 }
 
 void updateTray(shell& s) {
@@ -549,77 +611,7 @@ void updateTray(shell& s) {
   if (s.trayIconShown) s.tray = {h.kind, tip};
 }
 
-bool appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text) {
-  return AppendMenuW(menu, flags, id, flags & MF_SEPARATOR ? nullptr : wide(text).c_str()) != FALSE;
-}
-
-namespace {
-
-// Fills `menu` with `items`; a submenu belongs to its parent once appended.
-void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
-  for (const menuItem& each : items) {
-    if (each.flags & kItemPopup) {
-      menuHandle submenu(CreatePopupMenu());
-      if (!submenu) continue;
-      fillMenu(submenu.get(), each.submenu);
-      if (appendMenu(menu, each.flags, reinterpret_cast<UINT_PTR>(submenu.get()), each.text)) {
-        (void)submenu.release();
-      }
-    } else {
-      appendMenu(menu, each.flags, static_cast<UINT_PTR>(each.id), each.text);
-    }
-  }
-}
-
-// Where a menu opens: at the pointer, or under the settings field that has
-// the keyboard focus, so a menu opened by keyboard appears by its field.
-POINT menuPosition(const shell& s, int kind) {
-  POINT at{};
-  GetCursorPos(&at);
-  if (!s.settingsOpen || kind == kMenuTray || s.settingsFocus < 0) return at;
-  const int f = s.settingsFocus;
-  POINT corner{s.geo.client.px(28 + 197 * (f % 2)), s.geo.client.py(150 + 85 * (f / 2))};
-  if (ClientToScreen(s.mainWindow, &corner)) at = corner;
-  return at;
-}
-
-}  // namespace
-
-void menu(shell& s, int kind) {
-  s.modalOpen = true;  // the menu takes activation; the widget must stay
-  int chosen = 0;
-  {
-    menuHandle popup(CreatePopupMenu());
-    if (popup) {
-      const bool registered = kind == kMenuStartup && startupCurrent(false).registered;
-      std::vector<menuItem> items =
-          menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered});
-      if (kind == kMenuUpdate) {
-        std::vector<menuItem> online = onlineMenuItems(s);
-        items.insert(items.begin(), online.begin(), online.end());
-      }
-      fillMenu(popup.get(), items);
-      const POINT at = menuPosition(s, kind);
-      // Enter or Space opening a menu leaves its character in the queue,
-      // which the menu would take as a choice and close at once.
-      MSG typed{};
-      while (PeekMessageW(&typed, s.mainWindow, WM_CHAR, WM_CHAR, PM_REMOVE)) {
-      }
-      SetForegroundWindow(s.mainWindow);
-      chosen = static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
-                                               at.y, 0, s.mainWindow, nullptr));
-      // Without a message after it, a menu opened from the tray may not close
-      // when the user clicks elsewhere.
-      PostMessageW(s.mainWindow, WM_NULL, 0, 0);
-    }
-  }
-  s.modalOpen = false;
-  hoverAtPointer(s);
-  performMenu(s, chosen);
-}
-
 void performMenu(shell& s, int id) {
-  if (id == 0 || handleLocationMenu(s, id)) return;
   prefs& p = s.app.appPrefs;
   // The same reminder choices as the menu showed.
   const std::vector<int> alertChoices = alertMenuChoices(p.AlertLeads);
@@ -696,6 +688,15 @@ void performMenu(shell& s, int id) {
     case menuAction::alertsOff:
       putAlertLeads(s, {});
       break;
+    case menuAction::savePlace:
+      saveCurrentPlace(s);
+      break;
+    case menuAction::choosePlace:
+      chooseSavedPlace(s, static_cast<std::size_t>(command.index));
+      break;
+    case menuAction::removePlace:
+      removeSavedPlace(s, static_cast<std::size_t>(command.index));
+      break;
     case menuAction::otherOutages:
       closeSettings(s);
       s.selectedTab = 2;
@@ -703,10 +704,6 @@ void performMenu(shell& s, int id) {
       refreshIncidents(s, false);
       break;
   }
-}
-
-void openURL(const shell& s, std::string_view address) {
-  ShellExecuteW(s.mainWindow, L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 LRESULT CALLBACK wnd(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -32,22 +32,11 @@ bool createMainWindow(shell& s, const wchar_t* className);
 void panelPaint(shell& s, HDC dc);
 
 HICON nativeIcon(HINSTANCE module, int resource, int size);
-// The record that names the program's one tray icon; the caller adds what it changes.
-NOTIFYICONDATAW iconRecord(const shell& s);
 
 // Brings the tray icon and its tooltip up to date; adds the icon when it is
 // missing (at start, or after Explorer restarted).
 void updateTray(shell& s);
-// Copies `text` into a fixed UTF-16 field of `capacity` units, cut short
-// where needed but never in the middle of a surrogate pair.
-void xstr(wchar_t* field, std::size_t capacity, std::string_view text);
-// False when Windows refused the item.
-bool appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text);
-// Builds, shows and carries out popup menu `kind` (popupKind).
-void menu(shell& s, int kind);
 // Carries out menu command `id`; 0, a dismissed menu, does nothing.
 void performMenu(shell& s, int id);
-// Opens the address in the user's browser.
-void openURL(const shell& s, std::string_view address);
 
 }  // namespace kestro::win

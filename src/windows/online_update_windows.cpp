@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "http_windows.hpp"
-#include "main_windows.hpp"
 #include "online_update.hpp"
 #include "rollback_settings.hpp"
 #include "settings.hpp"
+#include "shell_windows.hpp"
 #include "storage.hpp"
 #include "update.hpp"
 #include "update_windows.hpp"
@@ -47,15 +47,10 @@ void beginOnlineUpdate(shell& s, bool interactive, bool download) {
 // A balloon for the known release, at most once per version.
 void onlineNotify(shell& s) {
   prefs& p = s.app.appPrefs;
-  const auto balloon = onlineNotice(s.app.online, s.trayIconShown, p.LastReleaseNotice, p.Lang);
-  if (!balloon) return;
-  NOTIFYICONDATAW icon = iconRecord(s);
-  icon.uFlags = NIF_INFO;
-  icon.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
-  xstr(icon.szInfoTitle, std::size(icon.szInfoTitle), balloon->title);
-  xstr(icon.szInfo, std::size(icon.szInfo), balloon->info);
+  const auto notice = onlineNotice(s.app.online, s.trayIconShown, p.LastReleaseNotice, p.Lang);
+  if (!notice) return;
   // A refused balloon is tried again on a later tick.
-  if (!Shell_NotifyIconW(NIM_MODIFY, &icon)) return;
+  if (!balloon(s, notice->title, notice->info, NIF_INFO)) return;
   p.LastReleaseNotice = s.app.online.knownRelease.Version;
   savePrefs(p);
 }
@@ -91,10 +86,6 @@ void onlineApply(shell& s, bool interactive) {
 }
 
 }  // namespace
-
-std::vector<menuItem> onlineMenuItems(const shell& s) {
-  return onlineUpdateMenu(s.app.online, s.app.appPrefs.ReleasePolicy, s.app.lang());
-}
 
 void onlineTick(shell& s) {
   const onlineTickPlan plan = kestro::onlineTick(s.app.online, s.app.appPrefs.ReleasePolicy,

@@ -102,7 +102,7 @@ INT_PTR CALLBACK alertDialogWindow(HWND dialog, UINT message, WPARAM wParam, LPA
       GetDlgItemTextW(dialog, kLeadsEdit, buffer, kLeadsBuffer);
       const auto leads = readAlertLeads(narrow(std::wstring_view(buffer)));
       if (!leads) {
-        alertInputError(dialog, s->app.lang());
+        alertInputError(*s, dialog);
         return 1;
       }
       putAlertLeads(*s, *leads);
@@ -167,19 +167,22 @@ std::vector<std::byte> alertDialogTemplate(int lang) {
 void customAlertDialog(shell& s) {
   const int lang = s.app.lang();
   const std::vector<std::byte> dialog = alertDialogTemplate(lang);
-  // The dialog takes activation from the widget, which must stay open meanwhile.
-  s.modalOpen = true;
-  const INT_PTR result =
-      DialogBoxIndirectParamW(s.moduleHandle, reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
-                              s.mainWindow, alertDialogWindow, reinterpret_cast<LPARAM>(&s));
-  s.modalOpen = false;
+  INT_PTR result = 0;
+  {
+    // The dialog takes activation from the widget, which must stay open meanwhile.
+    const modalScope modal(s);
+    result =
+        DialogBoxIndirectParamW(s.moduleHandle, reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
+                                s.mainWindow, alertDialogWindow, reinterpret_cast<LPARAM>(&s));
+  }
   if (result == -1) {
-    MessageBoxW(s.mainWindow, wide(tr(kDialogFailed, lang)).c_str(), wide(alertTitle(lang)).c_str(),
-                MB_OK | MB_ICONWARNING);
+    messageBox(s, tr(kDialogFailed, lang), MB_OK | MB_ICONWARNING, wide(alertTitle(lang)));
   }
 }
 
-void alertInputError(HWND owner, int lang) {
+void alertInputError(shell& s, HWND owner) {
+  const modalScope modal(s);
+  const int lang = s.app.lang();
   MessageBoxW(owner, wide(tr(kInvalidInput, lang)).c_str(), wide(alertTitle(lang)).c_str(),
               MB_OK | MB_ICONWARNING);
 }

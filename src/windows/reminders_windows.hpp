@@ -18,7 +18,7 @@ std::string_view alertTitle(int lang);
 std::vector<std::byte> alertDialogTemplate(int lang);
 // Shows the dialog over the widget; a saved text becomes the lead times.
 void customAlertDialog(shell& s);
-// The invalid-input message box, owned by `owner`.
-void alertInputError(HWND owner, int lang);
+// The invalid-input message box, owned by `owner` (the widget or the dialog).
+void alertInputError(shell& s, HWND owner);
 
 }  // namespace kestro::win

@@ -1,14 +1,9 @@
 #pragma once
-// The settings panel, and the mouse-hover bookkeeping of every panel.
+// The settings panel.
 
 #include "shell_windows.hpp"
 
 namespace kestro::win {
-
-// The mouse moved to design point p (or a click landed there).
-void updateHover(shell& s, pixelPoint p);
-// The mouse left the widget, or the widget was hidden.
-void clearHover(shell& s);
 
 void showSettings(shell& s);
 // Reads again whether this copy starts at sign-in, for the startup field.

@@ -1,8 +1,15 @@
 #include "shell_windows.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "incidents_windows.hpp"
 #include "main_windows.hpp"
+#include "online_update.hpp"
 #include "settings_panel_windows.hpp"
+#include "startup_windows.hpp"
+#include "tray.hpp"
+#include "wide_windows.hpp"
 
 namespace kestro::win {
 
@@ -36,6 +43,110 @@ void invalidate(shell& s) {
 
 void redrawSettings(shell& s) {
   if (s.mainWindow) InvalidateRect(s.mainWindow, nullptr, FALSE);
+}
+
+// --- menus, pages and boxes ------------------------------------------------------
+
+namespace {
+
+bool appendMenu(HMENU menu, unsigned flags, UINT_PTR id, std::string_view text) {
+  return AppendMenuW(menu, flags, id, flags & MF_SEPARATOR ? nullptr : wide(text).c_str()) != FALSE;
+}
+
+// Fills `menu` with `items`; a submenu belongs to its parent once appended.
+void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
+  for (const menuItem& each : items) {
+    if (each.flags & kItemPopup) {
+      menuHandle submenu(CreatePopupMenu());
+      if (!submenu) continue;
+      fillMenu(submenu.get(), each.submenu);
+      if (appendMenu(menu, each.flags, reinterpret_cast<UINT_PTR>(submenu.get()), each.text)) {
+        (void)submenu.release();
+      }
+    } else {
+      appendMenu(menu, each.flags, static_cast<UINT_PTR>(each.id), each.text);
+    }
+  }
+}
+
+// Where a menu opens: at the pointer, or under the settings field that has
+// the keyboard focus, so a menu opened by keyboard appears by its field.
+POINT menuPosition(const shell& s, int kind) {
+  POINT at{};
+  GetCursorPos(&at);
+  if (!s.settingsOpen || kind == kMenuTray || s.settingsFocus < 0) return at;
+  const field f = settingsField(s.settingsFocus);
+  POINT corner{s.geo.client.px(f.x), s.geo.client.py(f.y + f.h)};
+  if (ClientToScreen(s.mainWindow, &corner)) at = corner;
+  return at;
+}
+
+}  // namespace
+
+void menu(shell& s, int kind) {
+  int chosen = 0;
+  {
+    // The menu takes activation; the widget must stay. A menu opened while
+    // a dialog is up leaves the guard to that dialog when it closes.
+    const modalScope modal(s);
+    menuHandle popup(CreatePopupMenu());
+    if (popup) {
+      const bool registered = kind == kMenuStartup && startupCurrent(false).registered;
+      fillMenu(popup.get(),
+               menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered, &s.app.online}));
+      const POINT at = menuPosition(s, kind);
+      // Enter or Space opening a menu leaves its character in the queue,
+      // which the menu would take as a choice and close at once.
+      MSG typed{};
+      while (PeekMessageW(&typed, s.mainWindow, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+      }
+      SetForegroundWindow(s.mainWindow);
+      chosen = static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
+                                               at.y, 0, s.mainWindow, nullptr));
+      // Without a message after it, a menu opened from the tray may not close
+      // when the user clicks elsewhere.
+      PostMessageW(s.mainWindow, WM_NULL, 0, 0);
+    }
+  }
+  hoverAtPointer(s);
+  performMenu(s, chosen);
+}
+
+void openURL(const shell& s, std::string_view address) {
+  ShellExecuteW(s.mainWindow, L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+int messageBox(shell& s, std::string_view text, UINT flags, const std::wstring& caption) {
+  const modalScope modal(s);
+  return MessageBoxW(s.mainWindow, wide(text).c_str(), caption.c_str(), flags);
+}
+
+// --- the tray icon's record and balloons --------------------------------------------
+
+NOTIFYICONDATAW iconRecord(const shell& s) {
+  NOTIFYICONDATAW record{};
+  record.cbSize = sizeof record;
+  record.hWnd = s.mainWindow;
+  record.uID = 1;
+  return record;
+}
+
+bool balloon(const shell& s, std::string_view title, std::string_view text, UINT flags) {
+  NOTIFYICONDATAW record = iconRecord(s);
+  record.uFlags = flags;
+  record.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+  xstr(record.szInfoTitle, std::size(record.szInfoTitle), title);
+  xstr(record.szInfo, std::size(record.szInfo), text);
+  return Shell_NotifyIconW(NIM_MODIFY, &record) != FALSE;
+}
+
+void xstr(wchar_t* field, std::size_t capacity, std::string_view text) {
+  if (capacity == 0) return;
+  const std::wstring units = wide(text);
+  const std::size_t kept =
+      utf16Fit(reinterpret_cast<const char16_t*>(units.data()), units.size(), capacity - 1);
+  std::copy_n(units.data(), kept, field);
+  field[kept] = L'\0';
 }
 
 }  // namespace kestro::win

@@ -5,8 +5,13 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <array>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app_state.hpp"
 #include "display_windows.hpp"
@@ -106,5 +111,33 @@ void hide(shell& s);
 void invalidate(shell& s);
 // Repaints without touching the tray: for changes of look only.
 void redrawSettings(shell& s);
+
+// The hover highlight of whichever panel is on top.
+// The mouse moved to design point p (or a click landed there).
+void updateHover(shell& s, pixelPoint p);
+// The mouse left the widget, or the widget was hidden.
+void clearHover(shell& s);
+// The hover highlight for where the pointer is now. A click may have changed
+// what lies under it; and a menu or box that held the mouse meanwhile let it
+// leave the widget without the leave message.
+void hoverAtPointer(shell& s);
+
+// Builds, shows and carries out popup menu `kind` (popupKind), at the
+// pointer or, opened by keyboard, under the focused field.
+void menu(shell& s, int kind);
+// Opens the address in the user's browser.
+void openURL(const shell& s, std::string_view address);
+// A message box owned by the widget, which stays on show while it is open.
+int messageBox(shell& s, std::string_view text, UINT flags,
+               const std::wstring& caption = kWindowTitle);
+
+// The record that names the program's one tray icon; the caller adds what it changes.
+NOTIFYICONDATAW iconRecord(const shell& s);
+// A balloon from the tray icon; false when the notification area refused it.
+[[nodiscard]] bool balloon(const shell& s, std::string_view title, std::string_view text,
+                           UINT flags);
+// Copies `text` into a fixed UTF-16 field of `capacity` units, cut short
+// where needed but never in the middle of a surrogate pair.
+void xstr(wchar_t* field, std::size_t capacity, std::string_view text);
 
 }  // namespace kestro::win

@@ -146,7 +146,7 @@ void startupSettings(shell& s) {
 }
 
 void startupMessage(shell& s, std::string_view text) {
-  MessageBoxW(s.mainWindow, wide(text).c_str(), kWindowTitle, MB_OK | MB_ICONINFORMATION);
+  messageBox(s, text, MB_OK | MB_ICONINFORMATION);
 }
 
 bool systemLight() {

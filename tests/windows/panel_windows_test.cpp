@@ -6,14 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "cadence.hpp"
 #include "display.hpp"
 #include "headline.hpp"
 #include "main_windows.hpp"
+#include "settings_panel_windows.hpp"
 #include "test_support.hpp"
 #include "themes.hpp"
+#include "tray.hpp"
 
 namespace {
 
@@ -218,6 +226,99 @@ TEST_F(Panel, RepaintsThemeAndDpiChangesHoldNoGdiObjectBeyondTheCaches) {
   EXPECT_EQ(liveHandles<fontHandle>(), 0);
   EXPECT_EQ(liveHandles<bitmapHandle>(), 0);
   EXPECT_EQ(liveHandles<memoryDC>(), 0);
+}
+
+// Runs `during` once from a timer while the menu or box opened next runs
+// its own message loop; `during` closes it.
+class whileOpen {
+ public:
+  explicit whileOpen(std::function<void()> during) {
+    pending() = std::move(during);
+    timer_ = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      if (auto run = std::exchange(pending(), nullptr)) run();
+    });
+  }
+  ~whileOpen() {
+    KillTimer(nullptr, timer_);
+    pending() = nullptr;
+  }
+  whileOpen(const whileOpen&) = delete;
+  whileOpen& operator=(const whileOpen&) = delete;
+
+ private:
+  static std::function<void()>& pending() {
+    static std::function<void()> during;
+    return during;
+  }
+  UINT_PTR timer_ = 0;
+};
+
+// Answers the message box this thread has open.
+void answerBox(int button) {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM command) {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (std::wstring_view(name) != L"#32770") return TRUE;
+        PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        return FALSE;
+      },
+      button);
+}
+
+TEST_F(Panel, AMenuOpenedOverADialogLeavesTheDialogsGuardInPlace) {
+  win::show(s_);
+  const win::modalScope question(s_);  // as an update's question holds it
+  const whileOpen closing([] { EndMenu(); });
+  win::menu(s_, kMenuTray);
+  EXPECT_TRUE(s_.modalOpen);
+  send(WM_ACTIVATE, WA_INACTIVE);  // the user goes back to the question
+  EXPECT_TRUE(visible());
+}
+
+TEST_F(Panel, AWarningBoxOverTheSettingsPanelKeepsThePanelOnShow) {
+  s_.app.appPrefs.AlertLeads = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const std::vector<int> choices = alertMenuChoices(s_.app.appPrefs.AlertLeads);
+  const auto thirteenth = std::find(choices.begin(), choices.end(), 15);
+  ASSERT_NE(thirteenth, choices.end());
+  win::showSettings(s_);
+  bool guarded = false, shown = false;
+  const whileOpen answering([&] {
+    guarded = s_.modalOpen;
+    shown = visible();
+    answerBox(IDOK);
+  });
+  // A thirteenth lead time is refused with a warning box.
+  win::performMenu(
+      s_, commandId(menuAction::alertLead, static_cast<int>(thirteenth - choices.begin())));
+  EXPECT_TRUE(guarded);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(visible());
+  EXPECT_TRUE(s_.settingsOpen);
+  EXPECT_FALSE(s_.modalOpen);
+  EXPECT_EQ(s_.app.appPrefs.AlertLeads.size(), 12u);
+}
+
+TEST_F(Panel, TheWindowShapeKeepsTheEdgeLineOnAllFourSides) {
+  win::applyTheme(s_.theme, "dark");
+  for (const SIZE size : {SIZE{484, 523}, SIZE{941, 1016}}) {
+    SetWindowPos(s_.mainWindow, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    win::readClient(s_.mainWindow, s_.geo);
+    win::shapeWidget(s_.mainWindow, s_.geo);
+    const regionHandle shape(CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(GetWindowRgn(s_.mainWindow, shape.get()), ERROR);
+    const int w = s_.geo.client.width, h = s_.geo.client.height;
+    EXPECT_TRUE(PtInRegion(shape.get(), 0, h / 2)) << w << "x" << h << " left";
+    EXPECT_TRUE(PtInRegion(shape.get(), w / 2, 0)) << w << "x" << h << " top";
+    EXPECT_TRUE(PtInRegion(shape.get(), w - 1, h / 2)) << w << "x" << h << " right";
+    EXPECT_TRUE(PtInRegion(shape.get(), w / 2, h - 1)) << w << "x" << h << " bottom";
+    EXPECT_FALSE(PtInRegion(shape.get(), w - 1, h - 1)) << w << "x" << h << " rounded corner";
+    const palette& p = themePalette("dark", false);
+    EXPECT_EQ(pixelAfterPaint(w - 1, h / 2), win::rgb(p.line));
+    EXPECT_EQ(pixelAfterPaint(w / 2, h - 1), win::rgb(p.line));
+  }
 }
 
 }  // namespace

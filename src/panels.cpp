@@ -1,0 +1,39 @@
+#include "panels.hpp"
+
+#include "hover.hpp"
+
+namespace kestro {
+
+shownPanel topPanel(bool groupPickerOpen, bool settingsOpen, bool themePanelOpen, int selectedTab) {
+  if (groupPickerOpen) return {panelKind::groups, selectedTab};
+  if (settingsOpen) return {themePanelOpen ? panelKind::themes : panelKind::settings, selectedTab};
+  return {panelKind::main, selectedTab};
+}
+
+field panelBack(panelKind kind) {
+  switch (kind) {
+    case panelKind::main:
+      return {};
+    case panelKind::settings:
+    case panelKind::themes:
+      return kSettingsBack;
+    case panelKind::groups:
+      return kNavBack;
+  }
+  return {};
+}
+
+field panelClose(panelKind kind) {
+  switch (kind) {
+    case panelKind::main:
+      return {};
+    case panelKind::settings:
+    case panelKind::themes:
+      return kSettingsClose;
+    case panelKind::groups:
+      return kNavClose;
+  }
+  return {};
+}
+
+}  // namespace kestro

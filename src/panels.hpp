@@ -1,0 +1,26 @@
+#pragma once
+// Which panel covers the widget: the main panel (on one of its three tabs),
+// the settings panel, the theme picker over it, or the group picker. Paint,
+// keys, clicks and hover all ask this one rule.
+
+#include "display.hpp"
+
+namespace kestro {
+
+enum class panelKind { main, settings, themes, groups };
+
+struct shownPanel {
+  panelKind kind = panelKind::main;
+  int tab = 0;  // of the main panel: 0 today, 1 tomorrow, 2 other outages
+  friend bool operator==(const shownPanel&, const shownPanel&) = default;
+};
+
+// The group picker covers everything, the theme picker only the settings
+// panel it was opened from.
+shownPanel topPanel(bool groupPickerOpen, bool settingsOpen, bool themePanelOpen, int selectedTab);
+
+// The back and close buttons of a covering panel; empty fields for the main panel.
+field panelBack(panelKind kind);
+field panelClose(panelKind kind);
+
+}  // namespace kestro
