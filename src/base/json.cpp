@@ -233,6 +233,11 @@ std::expected<void, error> jsonDetail::read(std::string_view text, const jsonPla
   } catch (const std::exception& e) {
     return fail(std::string("JSON could not be read: ") + e.what());
   }
+  // The parser takes a NUL byte for the end of the text, as in a C string.
+  // Before the value ends one is an error anyway; after it only white space
+  // may follow, and a NUL is none.
+  if (text.find('\0') != std::string_view::npos)
+    return fail("JSON value is followed by a NUL byte");
   return {};
 }
 

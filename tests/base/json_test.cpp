@@ -112,6 +112,12 @@ TEST(ReadJson, TheFirstWrongValueStopsTheReadAndIsNamed) {
       {R"({"Text":)",
        "parse error at line 1, column 9: syntax error while parsing value - unexpected end of "
        "input; expected '[', '{', or a literal"},
+      // The parser takes a NUL for the end of the text.
+      {std::string_view("{}\0", 3), "JSON value is followed by a NUL byte"},
+      {std::string_view("{} \0{", 5), "JSON value is followed by a NUL byte"},
+      {std::string_view("{\0}", 3),
+       "parse error at line 1, column 2: syntax error while parsing object key - unexpected end "
+       "of input; expected string literal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
