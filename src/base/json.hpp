@@ -52,7 +52,10 @@ const json* member(const json& object, std::string_view key);
 // - the first value of a wrong JSON type, a whole number that does not fit
 //   its field (a fraction never does) or a time that does not read stops the
 //   whole read, with a text that says where;
-// - after the top-level value only white space may follow.
+// - after the top-level value only white space may follow; a byte order
+//   mark before it is skipped (a caller that refuses one checks first).
+// jsonRules can make a reader stricter: unknown keys and a null document
+// refused, keys compared its own way.
 
 struct jsonKey;
 
