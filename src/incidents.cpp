@@ -4,8 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
-#include <span>
 
 #include "build_config.hpp"
 #include "json.hpp"
@@ -234,464 +232,55 @@ struct pageNews {
   std::string Kind, Region, Headline, Excerpt, URL;
   instant PostedAt = kNoTime;
 };
+struct pageNational {
+  instant FetchedAt = kNoTime;
+  std::optional<std::vector<pageEmergency>> Emergencies;
+};
+struct pageProps {
+  pageRegion Region;
+  std::optional<pageNational> National;
+  std::vector<pageNews> News;
+};
 // Only the first entries of the lists are kept; the rest are checked and
 // dropped.
 struct incidentPage {
-  bool hasProps = false;
-  bool hasNational = false;
-  bool hasEmergencies = false;
-  pageRegion Region;
-  instant FetchedAt = kNoTime;
-  std::vector<pageEmergency> Emergencies;
-  std::vector<pageNews> News;
+  std::optional<pageProps> Props;
 };
 
-// Decodes the page's JSON event by event into incidentPage: keys in any
-// letter case, unknown keys skipped whatever they hold, null taken as absent,
-// and the first value of a wrong type (or a time that is not RFC 3339) stops
-// the whole decode with a message naming where it was.
-class pageDecoder final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  explicit pageDecoder(incidentPage* out) : out_(out) {}
-
-  const std::string& failure() const { return failure_; }
-
-  bool null() override {
-    if (skipping_ > 0) return true;
-    switch (frames_.back().kind) {
-      case frame::emergencies:
-        return keep(out_->Emergencies, pageEmergency{}, kMaxEmergencies);
-      case frame::news:
-        return keep(out_->News, pageNews{}, kMaxNews);
-      case frame::regions:
-        emergency_.Regions.emplace_back();
-        return true;
-      default:
-        break;
-    }
-    switch (field_) {
-      case field::props:
-        *out_ = incidentPage{};
-        break;
-      case field::region:
-        out_->Region = pageRegion{};
-        break;
-      case field::national:
-        out_->hasNational = false;
-        out_->FetchedAt = kNoTime;
-        out_->Emergencies.clear();
-        out_->hasEmergencies = false;
-        break;
-      case field::emergencies:
-        out_->Emergencies.clear();
-        out_->hasEmergencies = false;
-        break;
-      case field::news:
-        out_->News.clear();
-        break;
-      case field::regions:
-        emergency_.Regions.clear();
-        break;
-      default:
-        // A null string, time or flag leaves the value as it was.
-        break;
-    }
-    return true;
-  }
-  bool boolean(bool value) override {
-    if (skipping_ > 0) return true;
-    if (bool* flag = flagField()) {
-      *flag = value;
-      return true;
-    }
-    return scalar("true or false");
-  }
-  bool number_integer(number_integer_t) override { return scalar("a number"); }
-  bool number_unsigned(number_unsigned_t) override { return scalar("a number"); }
-  bool number_float(number_float_t, const string_t&) override { return scalar("a number"); }
-  bool binary(binary_t&) override { return scalar("binary data"); }
-
-  bool string(string_t& value) override {
-    if (skipping_ > 0) return true;
-    if (frames_.back().kind == frame::regions) {
-      emergency_.Regions.push_back(std::move(value));
-      return true;
-    }
-    if (std::string* text = textField()) {
-      *text = std::move(value);
-      return true;
-    }
-    if (instant* time = timeField()) {
-      const auto read = readTime(value);
-      if (!read) return stop("JSON time at " + where() + " is not an RFC 3339 date-time");
-      *time = *read;
-      return true;
-    }
-    return scalar("a string");
-  }
-
-  bool start_object(std::size_t) override {
-    if (skipping_ > 0 || isUnknown()) {
-      ++skipping_;
-      return true;
-    }
-    switch (frames_.back().kind) {
-      case frame::regions:
-        return mismatch("an object");
-      case frame::emergencies:
-        emergency_ = pageEmergency{};
-        return enter(frame::emergency, "[]");
-      case frame::news:
-        news_ = pageNews{};
-        return enter(frame::newsItem, "[]");
-      case frame::top:
-        return enter(frame::page, "");
-      default:
-        break;
-    }
-    switch (field_) {
-      case field::props:
-        out_->hasProps = true;
-        return enter(frame::props, "Props");
-      case field::region:
-        return enter(frame::region, "Region");
-      case field::national:
-        out_->hasNational = true;
-        return enter(frame::national, "National");
-      default:
-        return mismatch("an object");
-    }
-  }
-  bool end_object() override {
-    if (skipping_ > 0) {
-      --skipping_;
-      return true;
-    }
-    const frame::kindOf left = frames_.back().kind;
-    frames_.pop_back();
-    if (left == frame::emergency) {
-      return keep(out_->Emergencies, std::move(emergency_), kMaxEmergencies);
-    }
-    if (left == frame::newsItem) return keep(out_->News, std::move(news_), kMaxNews);
-    return true;
-  }
-
-  bool start_array(std::size_t) override {
-    if (skipping_ > 0 || isUnknown()) {
-      ++skipping_;
-      return true;
-    }
-    switch (frames_.back().kind) {
-      case frame::top:
-      case frame::emergencies:
-      case frame::news:
-      case frame::regions:
-        return mismatch("an array");
-      default:
-        break;
-    }
-    switch (field_) {
-      case field::emergencies:
-        // A repeated key's array replaces the earlier one.
-        out_->Emergencies.clear();
-        out_->hasEmergencies = true;
-        return enter(frame::emergencies, "Emergencies");
-      case field::news:
-        out_->News.clear();
-        return enter(frame::news, "News");
-      case field::regions:
-        emergency_.Regions.clear();
-        return enter(frame::regions, "Regions");
-      default:
-        return mismatch("an array");
-    }
-  }
-  bool end_array() override {
-    if (skipping_ > 0) {
-      --skipping_;
-      return true;
-    }
-    frames_.pop_back();
-    return true;
-  }
-
-  bool key(string_t& name) override {
-    if (skipping_ > 0) return true;
-    field_ = lookupField(frames_.back().kind, name);
-    fieldName_ = std::move(name);
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&,
-                   const nlohmann::detail::exception& ex) override {
-    std::string_view text = ex.what();
-    // "[json.exception.parse_error.101] parse error at ...": the id says nothing to a reader.
-    if (text.starts_with('[')) {
-      if (const auto close = text.find("] "); close != std::string_view::npos) {
-        text.remove_prefix(close + 2);
-      }
-    }
-    return stop(std::string(text));
-  }
-
- private:
-  enum class field {
-    unknown,
-    props,
-    region,
-    national,
-    news,
-    slug,
-    path,
-    operatorName,
-    telegram,
-    url,
-    lookupURL,
-    fetchedAt,
-    emergencies,
-    regions,
-    text,
-    at,
-    active,
-    kind,
-    newsRegion,
-    headline,
-    excerpt,
-    postedAt,
-  };
-  struct frame {
-    enum kindOf {
-      top,
-      page,
-      props,
-      region,
-      national,
-      emergencies,
-      emergency,
-      regions,
-      news,
-      newsItem
-    };
-    kindOf kind;
-    std::string_view name;  // for messages
-  };
-  struct named {
-    std::string_view name;
-    field id;
-  };
-
-  static field lookupField(frame::kindOf kind, std::string_view name) {
-    static constexpr named kPage[] = {{"Props", field::props}};
-    static constexpr named kProps[] = {
-        {"Region", field::region}, {"National", field::national}, {"News", field::news}};
-    static constexpr named kRegion[] = {
-        {"Slug", field::slug},         {"Path", field::path}, {"Operator", field::operatorName},
-        {"Telegram", field::telegram}, {"URL", field::url},   {"LookupURL", field::lookupURL}};
-    static constexpr named kNational[] = {{"FetchedAt", field::fetchedAt},
-                                          {"Emergencies", field::emergencies}};
-    static constexpr named kEmergency[] = {{"Regions", field::regions},
-                                           {"Text", field::text},
-                                           {"URL", field::url},
-                                           {"At", field::at},
-                                           {"Active", field::active}};
-    static constexpr named kNews[] = {{"Kind", field::kind},         {"Region", field::newsRegion},
-                                      {"Headline", field::headline}, {"Excerpt", field::excerpt},
-                                      {"URL", field::url},           {"PostedAt", field::postedAt}};
-    std::span<const named> table;
-    switch (kind) {
-      case frame::page:
-        table = kPage;
-        break;
-      case frame::props:
-        table = kProps;
-        break;
-      case frame::region:
-        table = kRegion;
-        break;
-      case frame::national:
-        table = kNational;
-        break;
-      case frame::emergency:
-        table = kEmergency;
-        break;
-      case frame::newsItem:
-        table = kNews;
-        break;
-      default:
-        return field::unknown;
-    }
-    for (const named& entry : table) {
-      if (equalsIgnoringAsciiCase(entry.name, name)) return entry.id;
-    }
-    return field::unknown;
-  }
-
-  // An object member the page does not define: its value is skipped.
-  bool isUnknown() const {
-    switch (frames_.back().kind) {
-      case frame::top:
-      case frame::emergencies:
-      case frame::news:
-      case frame::regions:
-        return false;
-      default:
-        return field_ == field::unknown;
-    }
-  }
-
-  std::string* textField() {
-    switch (frames_.back().kind) {
-      case frame::region: {
-        pageRegion& r = out_->Region;
-        switch (field_) {
-          case field::slug:
-            return &r.Slug;
-          case field::path:
-            return &r.Path;
-          case field::operatorName:
-            return &r.Operator;
-          case field::telegram:
-            return &r.Telegram;
-          case field::url:
-            return &r.URL;
-          case field::lookupURL:
-            return &r.LookupURL;
-          default:
-            return nullptr;
-        }
-      }
-      case frame::emergency:
-        if (field_ == field::text) return &emergency_.Text;
-        if (field_ == field::url) return &emergency_.URL;
-        return nullptr;
-      case frame::newsItem:
-        switch (field_) {
-          case field::kind:
-            return &news_.Kind;
-          case field::newsRegion:
-            return &news_.Region;
-          case field::headline:
-            return &news_.Headline;
-          case field::excerpt:
-            return &news_.Excerpt;
-          case field::url:
-            return &news_.URL;
-          default:
-            return nullptr;
-        }
-      default:
-        return nullptr;
-    }
-  }
-  instant* timeField() {
-    const frame::kindOf kind = frames_.back().kind;
-    if (kind == frame::national && field_ == field::fetchedAt) return &out_->FetchedAt;
-    if (kind == frame::emergency && field_ == field::at) return &emergency_.At;
-    if (kind == frame::newsItem && field_ == field::postedAt) return &news_.PostedAt;
-    return nullptr;
-  }
-  bool* flagField() {
-    if (frames_.back().kind == frame::emergency && field_ == field::active) {
-      return &emergency_.Active;
-    }
-    return nullptr;
-  }
-
-  bool scalar(std::string_view got) {
-    if (skipping_ > 0 || isUnknown()) return true;
-    return mismatch(got);
-  }
-
-  bool enter(frame::kindOf kind, std::string_view name) {
-    frames_.push_back({kind, name});
-    return true;
-  }
-
-  template <typename T>
-  static bool keep(std::vector<T>& list, T entry, std::size_t limit) {
-    if (list.size() < limit) list.push_back(std::move(entry));
-    return true;
-  }
-
-  std::string where() const {
-    std::string path;
-    for (const frame& f : frames_) {
-      if (f.name.empty()) continue;
-      if (!path.empty() && f.name != "[]") path += '.';
-      path += f.name;
-    }
-    switch (frames_.back().kind) {
-      case frame::emergencies:
-      case frame::news:
-      case frame::regions:
-        return path + "[]";
-      case frame::top:
-        return "the top level";
-      default:
-        return (path.empty() ? "" : path + ".") + fieldName_;
-    }
-  }
-
-  std::string expected() const {
-    switch (frames_.back().kind) {
-      case frame::top:
-      case frame::emergencies:
-      case frame::news:
-        return "an object";
-      case frame::regions:
-        return "a string";
-      default:
-        break;
-    }
-    switch (field_) {
-      case field::props:
-      case field::region:
-      case field::national:
-        return "an object";
-      case field::emergencies:
-      case field::news:
-      case field::regions:
-        return "an array";
-      case field::fetchedAt:
-      case field::at:
-      case field::postedAt:
-        return "an RFC 3339 string";
-      case field::active:
-        return "true or false";
-      default:
-        return "a string";
-    }
-  }
-
-  bool mismatch(std::string_view got) {
-    return stop("JSON value at " + where() + " is " + std::string(got) + ", not " + expected());
-  }
-
-  bool stop(std::string text) {
-    failure_ = std::move(text);
-    return false;
-  }
-
-  incidentPage* out_;
-  std::vector<frame> frames_{{frame::top, ""}};
-  field field_ = field::unknown;
-  std::string fieldName_;
-  std::size_t skipping_ = 0;  // depth inside a skipped value
-  pageEmergency emergency_;
-  pageNews news_;
-  std::string failure_;
+constexpr jsonKey kRegionKeys[] = {
+    jsonField<&pageRegion::Slug>("Slug"),         jsonField<&pageRegion::Path>("Path"),
+    jsonField<&pageRegion::Operator>("Operator"), jsonField<&pageRegion::Telegram>("Telegram"),
+    jsonField<&pageRegion::URL>("URL"),           jsonField<&pageRegion::LookupURL>("LookupURL"),
 };
+constexpr jsonKey kEmergencyKeys[] = {
+    jsonField<&pageEmergency::Regions>("Regions"),
+    jsonField<&pageEmergency::Text>("Text"),
+    jsonField<&pageEmergency::URL>("URL"),
+    jsonTimeField<&pageEmergency::At, readTime>("At"),
+    jsonField<&pageEmergency::Active>("Active"),
+};
+constexpr jsonKey kNewsKeys[] = {
+    jsonField<&pageNews::Kind>("Kind"),
+    jsonField<&pageNews::Region>("Region"),
+    jsonField<&pageNews::Headline>("Headline"),
+    jsonField<&pageNews::Excerpt>("Excerpt"),
+    jsonField<&pageNews::URL>("URL"),
+    jsonTimeField<&pageNews::PostedAt, readTime>("PostedAt"),
+};
+constexpr jsonKey kNationalKeys[] = {
+    jsonTimeField<&pageNational::FetchedAt, readTime>("FetchedAt"),
+    jsonField<&pageNational::Emergencies, kEmergencyKeys, kMaxEmergencies>("Emergencies"),
+};
+constexpr jsonKey kPropsKeys[] = {
+    jsonField<&pageProps::Region, kRegionKeys>("Region"),
+    jsonField<&pageProps::National, kNationalKeys>("National"),
+    jsonField<&pageProps::News, kNewsKeys, kMaxNews>("News"),
+};
+constexpr jsonKey kPageKeys[] = {jsonField<&incidentPage::Props, kPropsKeys>("Props")};
 
 std::expected<incidentPage, error> decodePage(std::string_view json) {
   incidentPage page;
-  pageDecoder decoder(&page);
-  try {
-    if (!nlohmann::json::sax_parse(json.begin(), json.end(), &decoder)) {
-      return fail(decoder.failure().empty() ? "JSON could not be read" : decoder.failure());
-    }
-  } catch (const std::exception& e) {
-    return fail(std::string("JSON could not be read: ") + e.what());
-  }
+  if (auto read = readJson<kPageKeys>(json, page); !read) return std::unexpected(read.error());
   return page;
 }
 
@@ -837,21 +426,22 @@ std::expected<incidentData, error> parseIncidents(std::string_view page, std::st
   // No data tag decodes as empty input, which the reader refuses in its own words.
   const auto decoded = decodePage(incidentJSON(page).value_or(std::string_view{}));
   if (!decoded) return std::unexpected(decoded.error());
-  const incidentPage& data = *decoded;
-  if (!data.hasProps || !data.hasNational || !data.hasEmergencies || data.Region.Path != region ||
-      !regionSlugs().search(data.Region.Slug)) {
+  const auto& props = decoded->Props;
+  if (!props || !props->National || !props->National->Emergencies || props->Region.Path != region ||
+      !regionSlugs().search(props->Region.Slug)) {
     return fail("incident data missing or region mismatch");
   }
+  const pageProps& data = *props;
 
   incidentData out;
   out.Region = region;
   out.Lookup = incidentLookup(region, data.Region.URL, data.Region.LookupURL);
   out.Checked = now;
-  out.SourceChecked = data.FetchedAt;
+  out.SourceChecked = data.National->FetchedAt;
   candidateKeeper keeper{now, {}};
   const std::string& slug = data.Region.Slug;
 
-  for (const pageEmergency& entry : data.Emergencies) {
+  for (const pageEmergency& entry : *data.National->Emergencies) {
     if (!entry.Active || std::ranges::find(entry.Regions, slug) == entry.Regions.end()) continue;
     std::string link = incidentTelegram(entry.URL, "Ukrenergo");
     std::string text = incidentClean(entry.Text, 420);

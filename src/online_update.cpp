@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
 #include "build_config.hpp"
+#include "json.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -35,8 +34,6 @@ bool isHexDigit(char c) {
 
 // --- Reading the feed ---
 
-enum class feedField { none, Schema, Version, URL, Size, SHA256, Notes };
-
 // Key names are compared as Unicode simple case folding does: besides ASCII
 // letters, the long s (U+017F) folds to "s" and the Kelvin sign (U+212A) to
 // "k", so "ſize" names the size as "SIZE" does.
@@ -56,101 +53,25 @@ std::string foldKey(std::string_view key) {
   return out;
 }
 
-feedField fieldOf(std::string_view key) {
-  static constexpr std::pair<std::string_view, feedField> kFields[] = {
-      {"schema", feedField::Schema}, {"version", feedField::Version}, {"url", feedField::URL},
-      {"size", feedField::Size},     {"sha256", feedField::SHA256},   {"notes", feedField::Notes},
-  };
-  const std::string folded = foldKey(key);
-  for (const auto& [name, field] : kFields) {
-    if (folded == name) return field;
-  }
-  return feedField::none;
+bool sameFoldedKey(std::string_view written, std::string_view name) {
+  return foldKey(written) == name;
 }
 
-// Reads one JSON object into a releaseFeed as the parser reports it, in
-// document order, so that a repeated key (in any letter case) leaves the last
-// value. Anything but an object of known keys with values of their types
-// stops the parse. A null value leaves its field as it is.
-class feedReader {
- public:
-  using json = nlohmann::json;
-
-  releaseFeed feed;
-
-  bool null() { return depth_ == 1; }
-  bool boolean(bool) { return false; }
-  bool number_integer(json::number_integer_t value) { return setNumber(value); }
-  bool number_unsigned(json::number_unsigned_t value) {
-    if (value > static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
-      return false;
-    }
-    return setNumber(static_cast<std::int64_t>(value));
-  }
-  bool number_float(json::number_float_t, const json::string_t&) { return false; }
-  bool string(json::string_t& value) {
-    if (depth_ != 1) return false;
-    switch (field_) {
-      case feedField::Version:
-        feed.Version = std::move(value);
-        return true;
-      case feedField::URL:
-        feed.URL = std::move(value);
-        return true;
-      case feedField::SHA256:
-        feed.SHA256 = std::move(value);
-        return true;
-      case feedField::Notes:
-        feed.Notes = std::move(value);
-        return true;
-      default:
-        return false;
-    }
-  }
-  bool binary(json::binary_t&) { return false; }
-  bool start_object(std::size_t) { return depth_++ == 0; }
-  bool key(json::string_t& name) {
-    field_ = fieldOf(name);
-    return field_ != feedField::none;
-  }
-  bool end_object() {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) { return false; }
-  bool end_array() { return false; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
-  }
-
- private:
-  bool setNumber(std::int64_t value) {
-    if (depth_ != 1) return false;
-    switch (field_) {
-      case feedField::Schema:
-        feed.Schema = value;
-        return true;
-      case feedField::Size:
-        feed.Size = value;
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  int depth_ = 0;
-  feedField field_ = feedField::none;
+constexpr jsonKey kFeedKeys[] = {
+    jsonField<&releaseFeed::Schema>("schema"), jsonField<&releaseFeed::Version>("version"),
+    jsonField<&releaseFeed::URL>("url"),       jsonField<&releaseFeed::Size>("size"),
+    jsonField<&releaseFeed::SHA256>("sha256"), jsonField<&releaseFeed::Notes>("notes"),
 };
 
+// One object of known keys with values of their types, and nothing else: no
+// nesting, no unknown key, not null. A null value leaves its field as it is.
 std::optional<releaseFeed> decodeFeed(std::string_view body) {
   // The JSON library would skip a byte order mark; a feed has none.
   if (body.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  feedReader reader;
-  // Strict: after the object only white space may follow.
-  const bool read = nlohmann::json::sax_parse(body.begin(), body.end(), &reader,
-                                              nlohmann::json::input_format_t::json, true);
-  if (!read) return std::nullopt;
-  return std::move(reader.feed);
+  releaseFeed feed;
+  const jsonRules strict{.skipUnknownKeys = false, .nullDocument = false, .sameKey = sameFoldedKey};
+  if (!readJson<kFeedKeys>(body, feed, strict)) return std::nullopt;
+  return feed;
 }
 
 // --- Texts ---

@@ -1,9 +1,7 @@
 #include "settings.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <variant>
 
 #include "alert_leads.hpp"
 #include "json.hpp"
@@ -101,255 +99,28 @@ struct scratchPrefs {
   std::string LastReleaseNotice;
 };
 
-// Decodes the settings file event by event, so that keys apply in document
-// order (a repeated key overrides the earlier one) and any type mismatch
-// stops the whole decode.
-class prefsDecoder final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  explicit prefsDecoder(scratchPrefs* out) : out_(out) {}
-
-  bool null() override { return scalar(nullptr); }
-  // Only the kind of a boolean or a fraction matters: neither fits any field.
-  bool boolean(bool) override { return scalar(false); }
-  bool number_integer(number_integer_t v) override { return scalar(std::int64_t{v}); }
-  bool number_unsigned(number_unsigned_t v) override { return scalar(std::uint64_t{v}); }
-  bool number_float(number_float_t, const string_t&) override { return scalar(0.5); }
-  bool string(string_t& v) override { return scalar(&v); }
-  bool binary(binary_t&) override { return false; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
-  bool start_object(std::size_t) override {
-    switch (frames_.back()) {
-      case frame::top:
-        frames_.push_back(frame::root);
-        return true;
-      case frame::skip:
-        frames_.push_back(frame::skip);
-        return true;
-      case frame::locations:
-        out_->Locations.emplace_back();
-        frames_.push_back(frame::location);
-        return true;
-      case frame::root:
-        if (field_ == field::Queues) {
-          frames_.push_back(frame::queues);
-          return true;
-        }
-        return skipUnknown();
-      case frame::location:
-        return skipUnknown();
-      default:
-        return false;
-    }
-  }
-  bool start_array(std::size_t) override {
-    switch (frames_.back()) {
-      case frame::skip:
-        frames_.push_back(frame::skip);
-        return true;
-      case frame::root:
-        if (field_ == field::AlertLeads) {
-          out_->AlertLeads.emplace();
-          frames_.push_back(frame::leads);
-          return true;
-        }
-        if (field_ == field::Locations) {
-          out_->Locations.clear();
-          frames_.push_back(frame::locations);
-          return true;
-        }
-        return skipUnknown();
-      case frame::location:
-        return skipUnknown();
-      default:
-        return false;
-    }
-  }
-  bool end_object() override { return pop(); }
-  bool end_array() override { return pop(); }
-
-  bool key(string_t& name) override {
-    switch (frames_.back()) {
-      case frame::root:
-        field_ = fieldNamed(name);
-        break;
-      case frame::location:
-        field_ = equalsIgnoringAsciiCase(name, "City")    ? field::City
-                 : equalsIgnoringAsciiCase(name, "Queue") ? field::Queue
-                                                          : field::unknown;
-        break;
-      case frame::queues:
-        queueKey_ = name;
-        break;
-      default:
-        break;
-    }
-    return true;
-  }
-
- private:
-  enum class frame { top, root, queues, leads, locations, location, skip };
-  enum class field {
-    unknown,
-    City,
-    Lang,
-    Theme,
-    Queues,
-    RefreshMinutes,
-    AlertMinutes,
-    AlertLeads,
-    Locations,
-    ReleasePolicy,
-    LastReleaseNotice,
-    Queue
-  };
-  using value = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, string_t*>;
-
-  static field fieldNamed(std::string_view name) {
-    static constexpr std::pair<std::string_view, field> kFields[] = {
-        {"City", field::City},
-        {"Lang", field::Lang},
-        {"Theme", field::Theme},
-        {"Queues", field::Queues},
-        {"RefreshMinutes", field::RefreshMinutes},
-        {"AlertMinutes", field::AlertMinutes},
-        {"AlertLeads", field::AlertLeads},
-        {"Locations", field::Locations},
-        {"ReleasePolicy", field::ReleasePolicy},
-        {"LastReleaseNotice", field::LastReleaseNotice}};
-    for (const auto& [fieldName, f] : kFields) {
-      if (equalsIgnoringAsciiCase(name, fieldName)) return f;
-    }
-    return field::unknown;
-  }
-
-  bool skipUnknown() {
-    if (field_ != field::unknown) return false;
-    frames_.push_back(frame::skip);
-    return true;
-  }
-  bool pop() {
-    frames_.pop_back();
-    return true;
-  }
-
-  static bool isNull(const value& v) { return std::holds_alternative<std::nullptr_t>(v); }
-  // A whole JSON number that fits a signed 64-bit integer.
-  static std::optional<std::int64_t> integer(const value& v) {
-    if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
-    if (auto* u = std::get_if<std::uint64_t>(&v); u && *u <= INT64_MAX) {
-      return static_cast<std::int64_t>(*u);
-    }
-    return std::nullopt;
-  }
-  static bool setText(const value& v, std::string* target) {
-    if (isNull(v)) return true;  // null leaves a field as it was
-    auto* text = std::get_if<string_t*>(&v);
-    if (!text) return false;
-    *target = std::move(**text);
-    return true;
-  }
-  static bool setInteger(const value& v, std::int64_t* target) {
-    if (isNull(v)) return true;
-    auto number = integer(v);
-    if (!number) return false;
-    *target = *number;
-    return true;
-  }
-
-  bool scalar(value v) {
-    switch (frames_.back()) {
-      case frame::top:
-        return isNull(v);  // a bare null document sets nothing
-      case frame::skip:
-        return true;
-      case frame::root:
-        return rootField(v);
-      case frame::queues:
-        // A null entry becomes an empty group, which is then dropped.
-        if (isNull(v)) {
-          out_->Queues[queueKey_].clear();
-          return true;
-        }
-        return setText(v, &out_->Queues[queueKey_]);
-      case frame::leads: {
-        // A null element is the number 0, which is then dropped.
-        auto number = isNull(v) ? std::optional<std::int64_t>{0} : integer(v);
-        if (!number || !out_->AlertLeads) return false;
-        out_->AlertLeads->push_back(*number);
-        return true;
-      }
-      case frame::locations:
-        if (!isNull(v)) return false;
-        out_->Locations.emplace_back();  // an empty place, dropped by cleanLocations
-        return true;
-      case frame::location:
-        if (field_ == field::City) return setText(v, &out_->Locations.back().City);
-        if (field_ == field::Queue) return setText(v, &out_->Locations.back().Queue);
-        return true;
-    }
-    return false;
-  }
-
-  bool rootField(const value& v) {
-    switch (field_) {
-      case field::unknown:
-        return true;
-      case field::City:
-        return setText(v, &out_->City);
-      case field::Theme:
-        return setText(v, &out_->Theme);
-      case field::LastReleaseNotice:
-        return setText(v, &out_->LastReleaseNotice);
-      case field::Lang:
-        return setInteger(v, &out_->Lang);
-      case field::RefreshMinutes:
-        return setInteger(v, &out_->RefreshMinutes);
-      case field::AlertMinutes:
-        return setInteger(v, &out_->AlertMinutes);
-      case field::ReleasePolicy: {
-        std::int64_t number = out_->ReleasePolicy;
-        if (!setInteger(v, &number) || number < 0 || number > 255) return false;
-        out_->ReleasePolicy = static_cast<std::uint8_t>(number);
-        return true;
-      }
-      // A null collection is an absent one, whatever an earlier key held.
-      case field::Queues:
-        if (!isNull(v)) return false;
-        out_->Queues.clear();
-        return true;
-      case field::AlertLeads:
-        if (!isNull(v)) return false;
-        out_->AlertLeads.reset();
-        return true;
-      case field::Locations:
-        if (!isNull(v)) return false;
-        out_->Locations.clear();
-        return true;
-      case field::Queue:
-        break;
-    }
-    return false;
-  }
-
-  scratchPrefs* out_;
-  std::vector<frame> frames_{frame::top};
-  field field_ = field::unknown;
-  std::string queueKey_;
+// A null element of AlertLeads is the number 0 and a null place an empty
+// one, both dropped later; a null group in Queues is an empty one, dropped too.
+constexpr jsonKey kPlaceKeys[] = {jsonField<&locationPreset::City>("City"),
+                                  jsonField<&locationPreset::Queue>("Queue")};
+constexpr jsonKey kPrefsKeys[] = {
+    jsonField<&scratchPrefs::City>("City"),
+    jsonField<&scratchPrefs::Lang>("Lang"),
+    jsonField<&scratchPrefs::Theme>("Theme"),
+    jsonField<&scratchPrefs::Queues>("Queues"),
+    jsonField<&scratchPrefs::RefreshMinutes>("RefreshMinutes"),
+    jsonField<&scratchPrefs::AlertMinutes>("AlertMinutes"),
+    jsonField<&scratchPrefs::AlertLeads>("AlertLeads"),
+    jsonField<&scratchPrefs::Locations, kPlaceKeys>("Locations"),
+    jsonField<&scratchPrefs::ReleasePolicy>("ReleasePolicy"),
+    jsonField<&scratchPrefs::LastReleaseNotice>("LastReleaseNotice"),
 };
 
 std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
   // A byte order mark is not JSON; such a file counts as malformed.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   scratchPrefs scratch;
-  prefsDecoder decoder(&scratch);
-  try {
-    if (!nlohmann::json::sax_parse(bytes, &decoder)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (!readJson<kPrefsKeys>(bytes, scratch)) return std::nullopt;
   return scratch;
 }
 

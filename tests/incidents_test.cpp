@@ -153,6 +153,8 @@ TEST(parseIncidents, RefusesPagesItCannotUse) {
       {"no data tag", "<html></html>", kRegion, ""},
       {"malformed JSON", std::string(kDataTag) + "{\"Props\": </script>", kRegion, ""},
       {"trailing text", std::string(kDataTag) + "{} {}</script>", kRegion, ""},
+      {"a NUL after the JSON", std::string(kDataTag) + pageData().dump() + '\0' + "</script>",
+       kRegion, ""},
       {"top level not an object", std::string(kDataTag) + "[]</script>", kRegion, ""},
       {"slug a number", with({"Props", "Region", "Slug"}, 7), kRegion, ""},
       {"emergencies an object", with({"Props", "National", "Emergencies"}, json::object()), kRegion,

@@ -174,6 +174,8 @@ TEST(ReleaseFeed, OneObjectAndNothingButSpaceAfterIt) {
       {"a second object", object + object, false},
       {"a second value", object + " 1", false},
       {"text after it", object + " x", false},
+      {"a NUL after it", object + '\0', false},
+      {"a NUL and text after it", object + "\n" + '\0' + "x", false},
       {"a byte order mark", "\xEF\xBB\xBF" + object, false},
       {"in an array", "[" + object + "]", false},
       {"cut short", object.substr(0, object.size() - 1), false},

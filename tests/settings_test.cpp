@@ -141,6 +141,7 @@ const readCase kReadCases[] = {
     {R"({"Lang":2)", "", same},
     {R"({"Lang":2}x)", "", same},
     {R"({"Lang":2} {})", "", same},
+    {std::string_view("{\"Lang\":2}\0", 11), "", same},  // a NUL is not white space
     {R"({"Lang":2,})", "", same},
     {R"({"Lang":2 /* two */})", "", same},
     {"\xEF\xBB\xBF{\"Lang\":2}", "", same},

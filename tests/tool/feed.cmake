@@ -36,6 +36,15 @@ feed("a repeated key" 0
      "" 3.2.0 ", \"SIZE\": 8192")
 feed("leading zero" 1 "" "${bad_metadata}" 3.02.0)
 
+# After the object only white space may follow, and a NUL byte is none. (A
+# CMake string cannot hold a NUL: printf appends it to the file.)
+feed("before a NUL" 0
+     "{\"version\":\"3.2.0\",\"url\":\"@URL@\",\"size\":4096,\"sha256\":\"${hash}\",\"newer\":true}"
+     "" 3.2.0)
+execute_process(COMMAND sh -c "printf '\\0' >> \"$1\"" sh "${WORK_DIR}/windows.json")
+run(feed "${WORK_DIR}/windows.json")
+expect("a NUL after the object" 1 "" "${bad_metadata}")
+
 file(WRITE "${WORK_DIR}/two.json" "{} {}")
 run(feed "${WORK_DIR}/two.json")
 expect("two values" 1 "" "${bad_metadata}")
