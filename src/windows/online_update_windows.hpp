@@ -17,7 +17,5 @@ std::vector<menuItem> onlineMenuItems(const shell& s);
 void onlineCheck(shell& s);
 void onlineInstall(shell& s);
 void setOnlinePolicy(shell& s, int policy);
-// Message 0x8005: takes one waiting result, if any, and applies it.
-void takeOnlineResult(shell& s);
 
 }  // namespace kestro::win
