@@ -145,7 +145,8 @@ struct onlineResult {
   std::uint64_t ticket = 0;
   releaseFeed feed;  // a check: the feed found; a download: the release downloaded
   std::string data;  // a download: the verified package
-  bool downloading = false;  // what the task did; the window thread goes by what it asked for
+  // What the task did; the window thread goes by what it asked for.
+  bool downloading = false;
   std::optional<error> err;
 };
 
@@ -159,8 +160,8 @@ struct onlineState {
   downloadTicket download;            // of the running task
   bool onlineInteractive = false;     // the running task was asked for by the user
   bool onlineDownloading = false;     // the running task downloads a package
-  bool downloadFailed = false;     // no automatic download until a check succeeds
-  bool autoInstallTried = false;   // for the present package
+  bool downloadFailed = false;        // no automatic download until a check succeeds
+  bool autoInstallTried = false;      // for the present package
 };
 
 // A background task runs.

@@ -59,10 +59,9 @@ void onPoll(shell& s) {
 }
 
 void refresh(shell& s) {
-  const bool begun =
-      startRefresh(s.app.schedule, s.app.scheduleDownloads, s.scheduleClient, clockNow(),
-                   s.app.region(), s.app.currentQueue,
-                   [&s](result r) { scheduleResult(s, std::move(r)); });
+  const bool begun = startRefresh(s.app.schedule, s.app.scheduleDownloads, s.scheduleClient,
+                                  clockNow(), s.app.region(), s.app.currentQueue,
+                                  [&s](result r) { scheduleResult(s, std::move(r)); });
   if (!begun) return;
   stopPoll(s);
   // A download that could not start has already ended as a failure.

@@ -85,7 +85,9 @@ void refreshIncidents(shell& s, bool force) {
   if (!job) return;
   s.app.incidentDownloads.start(
       std::move(*job),
-      [client = s.incidentClient](const incidentJob& copy) { return runIncidentJob(*client, copy); },
+      [client = s.incidentClient](const incidentJob& copy) {
+        return runIncidentJob(*client, copy);
+      },
       [&s](incidentResult r) {
         if (acceptIncidents(s.app.incidents, std::move(r))) redrawSettings(s);
       });

@@ -89,7 +89,10 @@ TEST_F(Downloads, OnlyTheLatestDownloadsRecordIsTaken) {
 
   const testJob second = job(2);
   channel_.start(
-      second, [](const testJob& j) { return testRecord{j.ticket, j.value, std::nullopt}; },
+      second,
+      [](const testJob& j) {
+        return testRecord{j.ticket, j.value, std::nullopt};
+      },
       apply());
   ASSERT_TRUE(pump([&] { return delivered_ == 2; }));
 
@@ -173,7 +176,10 @@ TEST_F(Downloads, ATaskThatCannotStartEndsAsAFailureAtOnce) {
 
   // Threads start again: so do downloads.
   channel_.start(
-      job(8), [](const testJob& j) { return testRecord{j.ticket, j.value, std::nullopt}; },
+      job(8),
+      [](const testJob& j) {
+        return testRecord{j.ticket, j.value, std::nullopt};
+      },
       apply());
   ASSERT_TRUE(pump([&] { return applied_.size() == 2; }));
   EXPECT_EQ(applied_[1].value, 8);
