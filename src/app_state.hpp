@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cadence.hpp"
+#include "downloads.hpp"
 #include "incidents.hpp"
 #include "online_update.hpp"
 #include "settings.hpp"
@@ -16,12 +17,19 @@ struct appState {
   prefs appPrefs;
   std::string currentQueue;  // the group of the current settlement, "" when none
   scheduleState schedule;
-  taskRunner<result> scheduleResults{kScheduleResultsCapacity};
   incidentState incidents;
-  taskRunner<incidentResult> incidentResults{kIncidentResultsCapacity};
   onlineState online;
-  taskRunner<onlineResult> onlineResults{kOnlineResultsCapacity};
   notices sentNotices;  // reminders already shown, kept in their file
+
+  // The background downloads: the hub, then its channels, which register with
+  // it and, going first, wait for their tasks.
+  downloadHub downloads;
+  downloadChannel<result> scheduleDownloads{downloads, downloadMessage::schedule,
+                                            kScheduleResultsCapacity};
+  downloadChannel<incidentResult> incidentDownloads{downloads, downloadMessage::incidents,
+                                                    kIncidentResultsCapacity};
+  downloadChannel<onlineResult> onlineDownloads{downloads, downloadMessage::online,
+                                                kOnlineResultsCapacity};
 
   // The region slug of the current settlement.
   std::string_view region() const { return city(appPrefs.City).region; }

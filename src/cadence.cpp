@@ -312,10 +312,9 @@ std::optional<fetchJob> beginRefresh(scheduleState& state, instant now, std::str
                                      std::string_view group) {
   if (group.empty() || state.fetching || now < state.throttledUntil) return std::nullopt;
   state.fetching = true;
-  ++state.fetchTicket;
   state.lastFetchStart = now;
-  state.fetchCancel.emplace();
-  return fetchJob{*state.fetchCancel, std::string(region), std::string(group), state.fetchTicket};
+  const cancelHandle cancel = state.download.begin();
+  return fetchJob{cancel, std::string(region), std::string(group), state.download.ticket()};
 }
 
 result runFetchJob(httpClient& client, const fetchJob& job) {
@@ -329,37 +328,20 @@ result runFetchJob(httpClient& client, const fetchJob& job) {
   return r;
 }
 
-bool startRefresh(scheduleState& state, taskRunner<result>& tasks,
+bool startRefresh(scheduleState& state, downloadChannel<result>& channel,
                   std::shared_ptr<httpClient> client, instant now, std::string_view region,
-                  std::string_view group, std::function<void()> announce) {
+                  std::string_view group, downloadChannel<result>::handler onResult) {
   auto job = beginRefresh(state, now, region, group);
   if (!job) return false;
-  const bool started = tasks.start(
-      job->cancel,
-      [client = std::move(client), job = *job](const cancelHandle&) {
-        return runFetchJob(*client, job);
-      },
-      std::move(announce));
-  if (!started) {
-    // The download never began: it ends here as a failure, as it would have
-    // through the queue.
-    result failed;
-    failed.ticket = job->ticket;
-    failed.err = error{"cannot start the download"};
-    (void)acceptResult(state, std::move(failed));
-  }
+  channel.start(
+      std::move(*job),
+      [client = std::move(client)](const fetchJob& copy) { return runFetchJob(*client, copy); },
+      std::move(onResult));
   return true;
 }
 
-void cancelFetch(scheduleState& state) {
-  if (!state.fetchCancel) return;
-  state.fetchCancel->cancel();
-  state.fetchCancel.reset();
-}
-
 bool acceptResult(scheduleState& state, result r) {
-  if (r.ticket != state.fetchTicket) return false;
-  cancelFetch(state);
+  if (!state.download.finish(r.ticket)) return false;
   state.fetching = false;
   state.fetchFailed = r.err.has_value();
   if (!r.err) {
@@ -372,8 +354,7 @@ bool acceptResult(scheduleState& state, result r) {
 }
 
 void changeLocation(scheduleState& state, snapshot restored) {
-  ++state.fetchTicket;
-  cancelFetch(state);
+  state.download.abandon();
   state.lastFetchStart = restored.Saved;
   state.currentSnapshot = std::move(restored);
   state.fetchFailed = false;

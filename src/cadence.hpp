@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "downloads.hpp"
 #include "error.hpp"
 #include "http.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
-#include "tasks.hpp"
 
 namespace kestro {
 
@@ -109,8 +108,7 @@ struct scheduleState {
   snapshot currentSnapshot;
   bool fetching = false;
   bool fetchFailed = false;
-  std::uint64_t fetchTicket = 0;
-  std::optional<cancelHandle> fetchCancel;
+  downloadTicket download;
   instant lastFetchStart = kNoTime;
   instant throttledUntil = kNoTime;
 };
@@ -145,13 +143,13 @@ struct fetchJob {
 // The body of the background task: downloads and gives exactly one result.
 result runFetchJob(httpClient& client, const fetchJob& job);
 
-// beginRefresh, then the job on a task of `tasks` that announces its result
-// with `announce`. True when a download was begun: the caller then stops the
-// poll timer and repaints. Should no task start, the download has already
-// ended as a failure (fetching cleared, fetchFailed set).
-bool startRefresh(scheduleState& state, taskRunner<result>& tasks,
+// beginRefresh, then the job on a task of `channel`, whose result goes to
+// `onResult`. True when a download was begun: the caller then stops the poll
+// timer and repaints. Should no task start, `onResult` has already had the
+// failure.
+bool startRefresh(scheduleState& state, downloadChannel<result>& channel,
                   std::shared_ptr<httpClient> client, instant now, std::string_view region,
-                  std::string_view group, std::function<void()> announce);
+                  std::string_view group, downloadChannel<result>::handler onResult);
 
 // Takes a finished download's result. False when its ticket is stale: the
 // result is dropped and nothing changed. True when applied; the caller then
@@ -162,8 +160,5 @@ bool startRefresh(scheduleState& state, taskRunner<result>& tasks,
 // result becomes stale and the restored snapshot is shown. The server's retry
 // time is kept. The caller then re-arms the poll timer and repaints.
 void changeLocation(scheduleState& state, snapshot restored);
-
-// Cancels the running download, if any (also at window destruction).
-void cancelFetch(scheduleState& state);
 
 }  // namespace kestro

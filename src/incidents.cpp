@@ -781,15 +781,8 @@ std::expected<incidentData, error> fetchIncidents(httpClient& client, const canc
 
 // --- Refresh -------------------------------------------------------------------
 
-void cancelIncidents(incidentState& state) {
-  if (!state.cancel) return;
-  state.cancel->cancel();
-  state.cancel.reset();
-}
-
 void reloadIncidents(incidentState& state, std::string_view region) {
-  cancelIncidents(state);
-  ++state.ticket;
+  state.download.abandon();
   state.fetching = false;
   state.failed = false;
   state.throttledUntil = kNoTime;
@@ -810,8 +803,8 @@ std::optional<incidentJob> beginIncidentRefresh(incidentState& state, std::strin
     const auto spacing = forced ? std::chrono::seconds(90) : std::chrono::minutes(15);
     if (now - state.lastStart < spacing) return std::nullopt;
   }
-  incidentJob job{cancelHandle(), std::string(region), ++state.ticket};
-  state.cancel = job.cancel;
+  const cancelHandle cancel = state.download.begin();
+  incidentJob job{cancel, std::string(region), state.download.ticket()};
   state.fetching = true;
   state.lastStart = now;
   return job;
@@ -830,8 +823,7 @@ incidentResult runIncidentJob(httpClient& client, const incidentJob& job) {
 }
 
 bool acceptIncidents(incidentState& state, incidentResult r) {
-  if (r.ticket != state.ticket) return false;
-  cancelIncidents(state);
+  if (!state.download.finish(r.ticket)) return false;
   state.fetching = false;
   state.failed = r.err.has_value();
   if (r.err) {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "downloads.hpp"
 #include "error.hpp"
 #include "http.hpp"
-#include "tasks.hpp"
 #include "time.hpp"
 
 namespace kestro {
@@ -109,8 +109,7 @@ struct incidentState {
   incidentData current;
   bool fetching = false;
   bool failed = false;  // the last finished download failed
-  std::uint64_t ticket = 0;
-  std::optional<cancelHandle> cancel;
+  downloadTicket download;
   instant throttledUntil = kNoTime;
   instant lastStart = kNoTime;  // after a reload, the cache's Checked
 };
@@ -143,9 +142,6 @@ incidentResult runIncidentJob(httpClient& client, const incidentJob& job);
 // Takes a finished download's result: false when its ticket is stale and it
 // was dropped. A success replaces the reports and is written to the cache.
 [[nodiscard]] bool acceptIncidents(incidentState& state, incidentResult r);
-
-// Cancels the running download, if any.
-void cancelIncidents(incidentState& state);
 
 // --- The view -----------------------------------------------------------------
 

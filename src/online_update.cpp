@@ -239,7 +239,7 @@ std::string_view onlinePolicyLabel(releasePolicy policy, int lang) {
 }
 
 bool onlineBusy(const onlineState& state) {
-  return state.onlineCancel.has_value();
+  return state.download.running();
 }
 
 // --- Tasks and their results -------------------------------------------------
@@ -247,14 +247,14 @@ bool onlineBusy(const onlineState& state) {
 std::optional<onlineJob> beginOnlineUpdate(onlineState& state, bool interactive, bool download) {
   if (onlineBusy(state)) return std::nullopt;
   state.onlineInteractive = interactive;
-  ++state.onlineTicket;
-  state.onlineCancel.emplace();
-  return onlineJob{state.onlineTicket, state.knownRelease, download, *state.onlineCancel};
+  state.onlineDownloading = download;
+  const cancelHandle cancel = state.download.begin();
+  return onlineJob{state.download.ticket(), state.knownRelease, download, cancel};
 }
 
 onlineResult runOnlineJob(httpClient& client, const onlineJob& job) {
   onlineResult result;
-  result.id = job.ticket;
+  result.ticket = job.ticket;
   result.downloading = job.download;
   if (job.download) {
     result.feed = job.release;
@@ -272,28 +272,24 @@ onlineResult runOnlineJob(httpClient& client, const onlineJob& job) {
 }
 
 void abandonOnlineTask(onlineState& state) {
-  if (!state.onlineCancel) return;
-  state.onlineCancel->cancel();
-  state.onlineCancel.reset();
-  ++state.onlineTicket;
+  state.download.abandon();
 }
 
 onlineOutcome acceptOnlineUpdate(onlineState& state, onlineResult result, instant now, int lang) {
   onlineOutcome out;
-  if (result.id != state.onlineTicket || !state.onlineCancel) return out;
+  if (!state.download.finish(result.ticket)) return out;
   out.accepted = true;
-  // The task has ended; cancelling now only lets go of its context.
-  state.onlineCancel->cancel();
-  state.onlineCancel.reset();
   const bool interactive = std::exchange(state.onlineInteractive, false);
+  // A task that could not start says nothing of what it was for.
+  const bool downloading = std::exchange(state.onlineDownloading, false);
 
   if (result.err) {
-    if (result.downloading) state.downloadFailed = true;
+    if (downloading) state.downloadFailed = true;
     state.nextReleaseCheck = addClamped(now, kReleaseRetry);
     if (interactive) out.dialog = onlineFailedMessage(lang);
     return out;
   }
-  if (result.downloading) {
+  if (downloading) {
     state.downloadedPackage = std::move(result.data);
     state.nextAutoInstall = addClamped(now, kAutoInstallDelay);
     if (interactive) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "downloads.hpp"
 #include "error.hpp"
 #include "http.hpp"
 #include "settings.hpp"
@@ -122,9 +123,10 @@ inline constexpr std::size_t kOnlineResultsCapacity = 8;
 
 // What a background task hands to the window thread.
 struct onlineResult {
-  std::uint64_t id = 0;
+  std::uint64_t ticket = 0;
   releaseFeed feed;  // a check: the feed found; a download: the release downloaded
   std::string data;  // a download: the verified package
+  // What the task did; the window thread goes by what it asked for.
   bool downloading = false;
   std::optional<error> err;
 };
@@ -135,12 +137,12 @@ struct onlineState {
   releaseFeed knownRelease;       // the last release found newer than this one
   std::string downloadedPackage;  // its package, once downloaded
   instant nextReleaseCheck = kNoTime;
-  instant nextAutoInstall = kNoTime;         // kNoTime: no automatic install
-  std::optional<cancelHandle> onlineCancel;  // set while a task runs
-  std::uint64_t onlineTicket = 0;
-  bool onlineInteractive = false;  // the running task was asked for by the user
-  bool downloadFailed = false;     // no automatic download until a check succeeds
-  bool autoInstallTried = false;   // for the present package
+  instant nextAutoInstall = kNoTime;  // kNoTime: no automatic install
+  downloadTicket download;            // of the running task
+  bool onlineInteractive = false;     // the running task was asked for by the user
+  bool onlineDownloading = false;     // the running task downloads a package
+  bool downloadFailed = false;        // no automatic download until a check succeeds
+  bool autoInstallTried = false;      // for the present package
 };
 
 // A background task runs.
@@ -156,8 +158,8 @@ struct onlineJob {
   cancelHandle cancel;
 };
 
-// Registers a new task, unless one runs: keeps the interactive flag, raises
-// the ticket and keeps the new task's cancel handle in the state.
+// Registers a new task, unless one runs: keeps the interactive and download
+// flags, and begins the state's download ticket.
 [[nodiscard]] std::optional<onlineJob> beginOnlineUpdate(onlineState& state, bool interactive,
                                                          bool download);
 

@@ -86,7 +86,7 @@ TEST(RefreshCycle, ThrottlingAndRecovery) {
   ASSERT_TRUE(job.has_value());
   EXPECT_TRUE(state.fetching);
   EXPECT_EQ(state.lastFetchStart, start);
-  EXPECT_EQ(job->ticket, state.fetchTicket);
+  EXPECT_EQ(job->ticket, state.download.ticket());
   EXPECT_EQ(job->region, "kyivska-oblast");
   EXPECT_EQ(job->group, "3.1");
 
@@ -94,7 +94,7 @@ TEST(RefreshCycle, ThrottlingAndRecovery) {
   const error throttled{"HTTP 429: retry after ...", errorKind::throttled, start + 3h, 429};
   EXPECT_TRUE(acceptResult(state, {job->ticket, {}, throttled}));
   EXPECT_TRUE(job->cancel.cancelled());
-  EXPECT_FALSE(state.fetchCancel.has_value());
+  EXPECT_FALSE(state.download.running());
   EXPECT_FALSE(state.fetching);
   EXPECT_TRUE(state.fetchFailed);
   EXPECT_EQ(state.currentSnapshot, shown);
@@ -165,26 +165,28 @@ class cancelledClient : public httpClient {
 };
 
 TEST(RefreshCycle, TaskSendsExactlyOneResult) {
-  taskRunner<result> tasks(kScheduleResultsCapacity);
-  auto client = std::make_shared<cancelledClient>();
+  downloadHub hub;
   std::atomic<int> announced{0};
+  hub.announceWith([&](downloadMessage) { ++announced; });
+  downloadChannel<result> tasks(hub, downloadMessage::schedule, kScheduleResultsCapacity);
+  auto client = std::make_shared<cancelledClient>();
   scheduleState state;
   const instant now = utc(2025, 3, 1, 8);
-  ASSERT_TRUE(
-      startRefresh(state, tasks, client, now, "kyivska-oblast", "3.1", [&] { ++announced; }));
+  std::optional<result> taken;
+  const auto take = [&](result r) { taken = std::move(r); };
+  ASSERT_TRUE(startRefresh(state, tasks, client, now, "kyivska-oblast", "3.1", take));
   EXPECT_TRUE(state.fetching);
   // While it runs, no second download starts.
-  EXPECT_FALSE(
-      startRefresh(state, tasks, client, now, "kyivska-oblast", "3.1", [&] { ++announced; }));
+  EXPECT_FALSE(startRefresh(state, tasks, client, now, "kyivska-oblast", "3.1", take));
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (announced == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_EQ(announced, 1);
-  auto taken = tasks.tryTake();
+  ASSERT_TRUE(hub.deliver(static_cast<unsigned>(downloadMessage::schedule)));
   ASSERT_TRUE(taken);
-  EXPECT_FALSE(tasks.tryTake());
-  EXPECT_EQ(taken->ticket, state.fetchTicket);
+  EXPECT_EQ(tasks.waiting(), 0u);
+  EXPECT_EQ(taken->ticket, state.download.ticket());
   ASSERT_TRUE(taken->err.has_value());
   EXPECT_EQ(taken->err->kind, errorKind::cancelled);
   EXPECT_TRUE(acceptResult(state, std::move(*taken)));

@@ -61,7 +61,7 @@ TEST(IncidentRefresh, StartsOnlyWhenAllowed) {
     incidentState state = readyState();
     state.lastStart = kNow - r.sinceLastStart;
     state.throttledUntil = r.throttledUntil;
-    const std::uint64_t ticket = state.ticket;
+    const std::uint64_t ticket = state.download.ticket();
     auto job = beginIncidentRefresh(state, kRegion, kNow, r.forced, r.watched);
     EXPECT_EQ(job.has_value(), r.starts) << r.name;
     if (!job) continue;

@@ -408,7 +408,7 @@ TEST(OnlinePolicy, TickDoesOneThingAtATime) {
   } const cases[] = {
       {"a check is due", [](onlineState&) {}, 0, false, false, check},
       {"a check is due under policy 3", [](onlineState&) {}, 3, false, false, nothing},
-      {"a task runs", [](onlineState& s) { s.onlineCancel.emplace(); }, 0, false, false, nothing},
+      {"a task runs", [](onlineState& s) { (void)s.download.begin(); }, 0, false, false, nothing},
       {"a message box is open", [](onlineState&) {}, 0, false, true, nothing},
       {"a package waits under policy 2",
        [](onlineState& s) {
@@ -480,7 +480,7 @@ TEST(OnlinePolicy, ResultsAreTakenOnlyFromTheRegisteredTask) {
   EXPECT_FALSE(beginOnlineUpdate(state, false, true)) << "one task at a time";
 
   onlineResult stale;
-  stale.id = first->ticket - 1;
+  stale.ticket = first->ticket - 1;
   EXPECT_FALSE(acceptOnlineUpdate(state, stale, kNow, 2).accepted);
   EXPECT_TRUE(onlineBusy(state));
 
@@ -488,7 +488,7 @@ TEST(OnlinePolicy, ResultsAreTakenOnlyFromTheRegisteredTask) {
   EXPECT_TRUE(first->cancel.cancelled());
   EXPECT_FALSE(onlineBusy(state));
   onlineResult late;
-  late.id = first->ticket;
+  late.ticket = first->ticket;
   late.feed = knownRelease();
   EXPECT_FALSE(acceptOnlineUpdate(state, late, kNow, 2).accepted);
   EXPECT_EQ(state.knownRelease, releaseFeed{});
@@ -497,7 +497,7 @@ TEST(OnlinePolicy, ResultsAreTakenOnlyFromTheRegisteredTask) {
   ASSERT_TRUE(second);
   EXPECT_GT(second->ticket, first->ticket);
   EXPECT_FALSE(state.onlineInteractive);
-  late.id = second->ticket;
+  late.ticket = second->ticket;
   EXPECT_TRUE(acceptOnlineUpdate(state, late, kNow, 2).accepted);
   EXPECT_FALSE(onlineBusy(state));
   EXPECT_EQ(state.knownRelease, knownRelease());
@@ -864,7 +864,7 @@ class releaseSiteTest : public testing::standinTest {
 
 TEST_F(releaseSiteTest, ACheckFindsTheServedReleaseAndItsDownloadIsVerified) {
   const auto none = runOnlineJob(client_, {7, {}, false, {}});
-  EXPECT_EQ(none.id, 7u);
+  EXPECT_EQ(none.ticket, 7u);
   ASSERT_FALSE(none.err) << none.err->text;
   EXPECT_EQ(none.feed, releaseFeed{}) << "the site starts with the running version";
 

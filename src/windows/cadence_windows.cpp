@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <iterator>
+#include <utility>
 
 #include "cadence.hpp"
 #include "reminders_windows.hpp"
@@ -19,6 +20,13 @@ namespace {
 
 bool groupKnown(const shell& s) {
   return !s.app.currentQueue.empty();
+}
+
+void scheduleResult(shell& s, result r) {
+  if (!acceptResult(s.app.schedule, std::move(r))) return;
+  setPoll(s);
+  invalidate(s);
+  notifyUpcoming(s);
 }
 
 }  // namespace
@@ -51,23 +59,14 @@ void onPoll(shell& s) {
 }
 
 void refresh(shell& s) {
-  const HWND window = s.mainWindow;
-  const bool begun = startRefresh(s.app.schedule, s.app.scheduleResults, s.scheduleClient,
+  const bool begun = startRefresh(s.app.schedule, s.app.scheduleDownloads, s.scheduleClient,
                                   clockNow(), s.app.region(), s.app.currentQueue,
-                                  [window] { PostMessageW(window, kMsgScheduleResult, 0, 0); });
+                                  [&s](result r) { scheduleResult(s, std::move(r)); });
   if (!begun) return;
   stopPoll(s);
   // A download that could not start has already ended as a failure.
   if (!s.app.schedule.fetching) setPoll(s);
   invalidate(s);
-}
-
-void takeScheduleResult(shell& s) {
-  auto taken = s.app.scheduleResults.tryTake();
-  if (!taken || !acceptResult(s.app.schedule, std::move(*taken))) return;
-  setPoll(s);
-  invalidate(s);
-  notifyUpcoming(s);
 }
 
 void reloadSchedule(shell& s) {

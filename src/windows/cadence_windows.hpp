@@ -17,8 +17,6 @@ void setPoll(shell& s);
 void onPoll(shell& s);
 // Starts a download of the current place's schedule when allowed.
 void refresh(shell& s);
-// Message 0x8002: takes one waiting result, if any, and applies it.
-void takeScheduleResult(shell& s);
 // Shows the reminder that is due now, if any, as a balloon of the tray icon,
 // and records it so that it never shows twice.
 void notifyUpcoming(shell& s);

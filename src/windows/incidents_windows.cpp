@@ -83,21 +83,14 @@ void refreshIncidents(shell& s, bool force) {
       incidentsWatched(s.app.appPrefs.RefreshMinutes, s.widgetVisible, s.selectedTab);
   auto job = beginIncidentRefresh(state, s.app.region(), clockNow(), force, watched);
   if (!job) return;
-  const HWND window = s.mainWindow;
-  const bool started = s.app.incidentResults.start(
-      job->cancel,
-      [client = s.incidentClient, job = *job](const cancelHandle&) {
-        return runIncidentJob(*client, job);
+  s.app.incidentDownloads.start(
+      std::move(*job),
+      [client = s.incidentClient](const incidentJob& copy) {
+        return runIncidentJob(*client, copy);
       },
-      [window] { PostMessageW(window, kMsgIncidentResult, 0, 0); });
-  if (!started) {
-    // The download never began: it ends here as a failure, as it would have
-    // through the queue.
-    incidentResult failed;
-    failed.ticket = job->ticket;
-    failed.err = error{"cannot start the download"};
-    (void)acceptIncidents(state, std::move(failed));
-  }
+      [&s](incidentResult r) {
+        if (acceptIncidents(s.app.incidents, std::move(r))) redrawSettings(s);
+      });
   redrawSettings(s);
 }
 
@@ -105,15 +98,6 @@ void reloadIncidents(shell& s) {
   if (s.app.incidents.current.Region == s.app.region()) return;
   kestro::reloadIncidents(s.app.incidents, s.app.region());
   redrawSettings(s);
-}
-
-void takeIncidentResult(shell& s) {
-  auto taken = s.app.incidentResults.tryTake();
-  if (taken && acceptIncidents(s.app.incidents, std::move(*taken))) redrawSettings(s);
-}
-
-void stopIncidents(shell& s) {
-  cancelIncidents(s.app.incidents);
 }
 
 void clickIncident(shell& s, pixelPoint p) {

@@ -11,10 +11,6 @@ void refreshIncidents(shell& s, bool force);
 // At start, and when the place changed: the cached reports of the place's
 // region replace the old region's (nothing when the region stayed).
 void reloadIncidents(shell& s);
-// Message 0x8004: takes one waiting result, if any, and applies it.
-void takeIncidentResult(shell& s);
-// The window is going: gives up the running request.
-void stopIncidents(shell& s);
 // A click on the other-outages tab at design point p.
 void clickIncident(shell& s, pixelPoint p);
 // The notice cards shown on the other-outages tab.

@@ -45,9 +45,7 @@ void onTick(shell& s) {
 
 void shutdown(shell& s) {
   stopPoll(s);
-  cancelFetch(s.app.schedule);
-  stopIncidents(s);
-  abandonOnlineTask(s.app.online);
+  s.app.downloads.stop();
   NOTIFYICONDATAW iconData = iconRecord(s);
   Shell_NotifyIconW(NIM_DELETE, &iconData);
   s.drawing.fonts.clear();
@@ -449,6 +447,7 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
     updateTray(s);
     return 0;
   }
+  if (s.app.downloads.deliver(message)) return 0;
   switch (message) {
     case WM_DESTROY:
       shutdown(s);
@@ -502,17 +501,8 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case kMsgTray:
       onTray(s, lParam);
       return 0;
-    case kMsgScheduleResult:
-      takeScheduleResult(s);
-      return 0;
     case kMsgShow:
       show(s);
-      return 0;
-    case kMsgIncidentResult:
-      takeIncidentResult(s);
-      return 0;
-    case kMsgOnlineResult:
-      takeOnlineResult(s);
       return 0;
     default:
       break;
@@ -732,6 +722,9 @@ bool createMainWindow(shell& s, const wchar_t* className) {
       CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className, kWindowTitle, WS_POPUP, 0, 0,
                       kDesignWidth, kDesignHeight, nullptr, nullptr, s.moduleHandle, &s);
   if (!s.mainWindow) return false;
+  s.app.downloads.announceWith([window = s.mainWindow](downloadMessage message) {
+    PostMessageW(window, static_cast<UINT>(message), 0, 0);
+  });
   readClient(s.mainWindow, s.geo);
   shapeWidget(s.mainWindow, s.geo);
   return true;

@@ -21,29 +21,6 @@ void onlineDialog(shell& s, const onlineMessage& message) {
   updateMessage(s.mainWindow, message.text, message.flags);
 }
 
-void beginOnlineUpdate(shell& s, bool interactive, bool download) {
-  auto job = kestro::beginOnlineUpdate(s.app.online, interactive, download);
-  if (!job) return;
-  const HWND window = s.mainWindow;
-  const bool started = s.app.onlineResults.start(
-      job->cancel,
-      [job = *job](const cancelHandle&) {
-        // A client of its own per task, whose connections go with it.
-        winhttpClient client;
-        return runOnlineJob(client, job);
-      },
-      [window] { PostMessageW(window, kMsgOnlineResult, 0, 0); });
-  if (!started) {
-    onlineResult failed;
-    failed.id = job->ticket;
-    failed.downloading = download;
-    failed.err = error{"cannot start the download"};
-    const onlineOutcome outcome =
-        acceptOnlineUpdate(s.app.online, std::move(failed), clockNow(), s.app.lang());
-    if (outcome.dialog) onlineDialog(s, *outcome.dialog);
-  }
-}
-
 // A balloon for the known release, at most once per version.
 void onlineNotify(shell& s) {
   prefs& p = s.app.appPrefs;
@@ -83,6 +60,28 @@ void onlineApply(shell& s, bool interactive) {
     return;
   }
   DestroyWindow(s.mainWindow);
+}
+
+void onlineResultArrived(shell& s, onlineResult result) {
+  const onlineOutcome outcome =
+      acceptOnlineUpdate(s.app.online, std::move(result), clockNow(), s.app.lang());
+  if (!outcome.accepted) return;
+  if (outcome.dialog) onlineDialog(s, *outcome.dialog);
+  if (outcome.apply) onlineApply(s, true);
+  if (outcome.notify) onlineNotify(s);
+}
+
+void beginOnlineUpdate(shell& s, bool interactive, bool download) {
+  auto job = kestro::beginOnlineUpdate(s.app.online, interactive, download);
+  if (!job) return;
+  s.app.onlineDownloads.start(
+      std::move(*job),
+      [](const onlineJob& copy) {
+        // A client of its own per task, whose connections go with it.
+        winhttpClient client;
+        return runOnlineJob(client, copy);
+      },
+      [&s](onlineResult result) { onlineResultArrived(s, std::move(result)); });
 }
 
 }  // namespace
@@ -129,17 +128,6 @@ void setOnlinePolicy(shell& s, int policy) {
                               confirm)) {
     savePrefs(s.app.appPrefs);
   }
-}
-
-void takeOnlineResult(shell& s) {
-  auto taken = s.app.onlineResults.tryTake();
-  if (!taken) return;
-  const onlineOutcome outcome =
-      acceptOnlineUpdate(s.app.online, std::move(*taken), clockNow(), s.app.lang());
-  if (!outcome.accepted) return;
-  if (outcome.dialog) onlineDialog(s, *outcome.dialog);
-  if (outcome.apply) onlineApply(s, true);
-  if (outcome.notify) onlineNotify(s);
 }
 
 }  // namespace kestro::win

@@ -12,7 +12,5 @@ void onlineTick(shell& s);
 void onlineCheck(shell& s);
 void onlineInstall(shell& s);
 void setOnlinePolicy(shell& s, int policy);
-// Message 0x8005: takes one waiting result, if any, and applies it.
-void takeOnlineResult(shell& s);
 
 }  // namespace kestro::win

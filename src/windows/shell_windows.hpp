@@ -27,19 +27,17 @@ namespace kestro::win {
 inline constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
 inline constexpr wchar_t kWindowTitle[] = L"Кестро Tray";
 
-// Private messages of the widget window.
+// Private messages of the widget window; those of the downloads are
+// downloadMessage's.
 inline constexpr UINT kMsgTray = 0x8001;
-inline constexpr UINT kMsgScheduleResult = 0x8002;
 inline constexpr UINT kMsgShow = 0x8003;
-inline constexpr UINT kMsgIncidentResult = 0x8004;
-inline constexpr UINT kMsgOnlineResult = 0x8005;
 
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT_PTR kPollTimer = 2;
 
-// Members are destroyed in reverse order, `app` last: its task runner then
-// cancels and waits for the downloads still running, which hold their own
-// share of the client.
+// Members are destroyed in reverse order, `app` last: its download channels
+// then cancel and wait for the tasks still running, which hold their own share
+// of the client.
 struct shell {
   shell() = default;
   shell(const shell&) = delete;

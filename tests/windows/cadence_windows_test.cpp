@@ -80,7 +80,7 @@ TEST_F(RefreshCycle, ResultOfAnEarlierPlaceIsDropped) {
   app().currentQueue = "4.2";
   win::reloadSchedule(shell_);
   pumpUntil([&] { return false; }, 1s);
-  EXPECT_EQ(app().scheduleResults.waiting(), 0u);
+  EXPECT_EQ(app().scheduleDownloads.waiting(), 0u);
   EXPECT_EQ(schedule().currentSnapshot, snapshot{});
   EXPECT_FALSE(schedule().fetching);
   EXPECT_FALSE(schedule().fetchFailed);
@@ -115,14 +115,14 @@ TEST_F(RefreshCycle, RemindersShownAreTakenOverFromTheOlderStoreAtStart) {
 
 TEST_F(RefreshCycle, ExitWithADownloadRunningEndsItsTask) {
   win::refresh(shell_);
-  ASSERT_TRUE(schedule().fetchCancel.has_value());
-  const cancelHandle running = *schedule().fetchCancel;
-  // The window's end cancels the download, the shell's end waits for its
-  // task, and nothing reaches a queue that is gone.
+  ASSERT_TRUE(schedule().download.handle().has_value());
+  const cancelHandle running = *schedule().download.handle();
+  // The window's end cancels the download and waits for its task, and
+  // nothing reaches a queue that is gone; stopping again changes nothing.
   DestroyWindow(shell_.mainWindow);
   shell_.mainWindow = nullptr;
   EXPECT_TRUE(running.cancelled());
-  app().scheduleResults.stop();
+  app().downloads.stop();
   // Messages the task posted before the end find a window that is gone.
   pumpUntil([] { return false; }, 200ms);
 }
