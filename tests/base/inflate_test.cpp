@@ -63,7 +63,9 @@ TEST(Inflate, EachFormReadsItsWrappersWholeOrInPieces) {
     const std::string input = wrapped(original, c.w);
     const auto whole = inflateAll(c.form, input, original.size() + 1);
     EXPECT_EQ(whole.has_value(), c.reads);
-    if (c.reads && whole) EXPECT_EQ(*whole, original);
+    if (c.reads && whole) {
+      EXPECT_EQ(*whole, original);
+    }
 
     // As a body arrives: a byte at a time first, so that deflate's form is
     // told from two bytes that come apart, then larger pieces.
@@ -75,7 +77,9 @@ TEST(Inflate, EachFormReadsItsWrappersWholeOrInPieces) {
       state = reader.feed(std::string_view(input).substr(at, piece), out, original.size() + 1);
     }
     EXPECT_EQ(state, c.reads ? inflateState::ended : inflateState::corrupt);
-    if (c.reads) EXPECT_EQ(out, original);
+    if (c.reads) {
+      EXPECT_EQ(out, original);
+    }
     EXPECT_EQ(reader.trailing(), 0u);
   }
 }
