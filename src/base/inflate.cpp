@@ -73,6 +73,9 @@ inflateState inflater::feed(std::string_view piece, std::string& out, std::size_
     const int code = inflate(&s.stream, Z_NO_FLUSH);
     out.append(reinterpret_cast<const char*>(buffer.data()),
                static_cast<std::size_t>(s.stream.next_out - buffer.data()));
+    // Whatever zlib found past the limit is not looked at, so that the
+    // outcome never depends on how the input was cut into pieces.
+    if (out.size() >= keep) return s.last = inflateState::full;
     if (code == Z_STREAM_END) {
       s.trailing = s.stream.avail_in + piece.size();
       return s.last = inflateState::ended;

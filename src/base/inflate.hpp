@@ -23,7 +23,7 @@ enum class compressedForm {
 enum class inflateState {
   more,     // everything given is decoded; the stream goes on
   ended,    // the stream is complete
-  full,     // the output holds `keep` bytes; the rest is not decoded
+  full,     // the output holds `keep` bytes; nothing after them is judged
   corrupt,  // the data is not such a stream (or zlib could not start)
 };
 

@@ -91,8 +91,13 @@ TEST(Inflate, KeepsNoMoreThanAsked) {
   ASSERT_TRUE(cut) << cut.error().text;
   EXPECT_EQ(*cut, original.substr(0, 1000));
 
-  // Exactly the whole output still ends the stream.
+  // Output up to the limit is all there is: the stream after it is not
+  // judged, damaged or not.
   EXPECT_EQ(inflateAll(compressedForm::gzip, input, original.size()), original);
+  std::string badSum = input;
+  badSum[badSum.size() - 5] = static_cast<char>(badSum[badSum.size() - 5] ^ 1);
+  EXPECT_EQ(inflateAll(compressedForm::gzip, badSum, original.size()), original);
+  EXPECT_FALSE(inflateAll(compressedForm::gzip, badSum, original.size() + 1));
 
   inflater reader(compressedForm::zlibOrRaw);
   std::string out = "head:";

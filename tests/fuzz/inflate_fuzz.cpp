@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (state != wholeState || cut != all) std::abort();
   if (state == inflateState::ended && pieces.trailing() != whole.trailing()) std::abort();
-  if (state == inflateState::corrupt && whole.failure().empty()) std::abort();
 
   const auto read = inflateAll(form, input, keep);
   if (read.has_value() != (wholeState == inflateState::full ||
@@ -44,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (read && *read != all) std::abort();
+  if (!read && read.error().text.empty()) std::abort();
   return 0;
 }
