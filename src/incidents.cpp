@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "build_config.hpp"
+#include "bytes.hpp"
 #include "json.hpp"
 #include "kyiv_zone.hpp"
 #include "settings.hpp"
@@ -139,47 +140,6 @@ std::string asciiLowered(std::string_view text) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-struct codePoint {
-  char32_t value;
-  std::size_t length;  // 1 for a byte that starts no valid sequence
-};
-
-codePoint decodeAt(std::string_view text, std::size_t pos) {
-  const auto c = static_cast<unsigned char>(text[pos]);
-  if (c < 0x80) return {c, 1};
-  const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (length == 0 || c > 0xF4 || pos + length > text.size()) return {kReplacement, 1};
-  char32_t value = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[pos + k]);
-    if ((next & 0xC0) != 0x80) return {kReplacement, 1};
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {kReplacement, 1};
-  }
-  return {value, length};
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Controls and the bidirectional embeddings, overrides and isolates, which
 // could reorder or hide what a report says.
 bool isCleanedAway(char32_t c) {
@@ -286,19 +246,11 @@ std::expected<incidentPage, error> decodePage(std::string_view json) {
 
 // --- Addresses ---------------------------------------------------------------------
 
-bool isHex(char c) {
-  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hexValue(char c) {
-  if (isAsciiDigit(c)) return c - '0';
-  return asciiLower(c) - 'a' + 10;
-}
-
 // Every "%" begins two hex digits.
 bool escapesValid(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
-    if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return false;
+    if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;
     i += 2;
   }
   return true;
@@ -344,7 +296,7 @@ bool hostNameValid(std::string_view host) {
     // An IPv6 literal; a zone or anything after the bracket is refused.
     if (host.size() < 3 || host.back() != ']') return false;
     return std::ranges::all_of(host.substr(1, host.size() - 2),
-                               [](char c) { return isHex(c) || c == ':' || c == '.'; });
+                               [](char c) { return isHexDigit(c) || c == ':' || c == '.'; });
   }
   constexpr std::string_view kAllowed = "-._~!$&'()*+,;=";
   return std::ranges::all_of(host, [&](char c) {
@@ -558,7 +510,8 @@ std::string incidentClean(std::string_view text, std::size_t limit) {
       gap = !out.empty();
       continue;
     }
-    const codePoint c = decodeAt(text, pos);
+    // A byte that starts no well-formed sequence shows as U+FFFD.
+    const utf8Char c = decodeUtf8(text.substr(pos)).value_or(utf8Char{kReplacement, 1});
     pos += c.length;
     if (isCleanedAway(c.value)) {
       gap = !out.empty();

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "build_config.hpp"
+#include "bytes.hpp"
 #include "json.hpp"
+#include "sodium_ready.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -26,10 +28,6 @@ constexpr std::string_view kBadSignature = "invalid release signature or version
 
 bool packageSizeAllowed(std::int64_t size) {
   return size >= kSmallestReleasePackage && size <= static_cast<std::int64_t>(kPackageLimit);
-}
-
-bool isHexDigit(char c) {
-  return isAsciiDigit(c) || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f');
 }
 
 // --- Reading the feed ---
@@ -123,19 +121,11 @@ std::expected<releaseFound, error> parseReleaseFeed(std::string_view body, updat
 }
 
 std::string sha256Sum(std::string_view bytes) {
-  static const bool ready = sodium_init() >= 0;
-  (void)ready;
+  (void)sodiumReady();
   std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
   crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
                      bytes.size());
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(digest.size() * 2);
-  for (const unsigned char byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xF];
-  }
-  return hex;
+  return hexText(digest);
 }
 
 std::expected<void, error> checkOnlinePackage(std::string_view bytes, const verifyOperation& verify,

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "bytes.hpp"
+
 namespace kestro {
 
 namespace {
@@ -37,42 +39,11 @@ bool absolutePath(std::string_view path) {
 // well-formed sequence reads as a value above the Unicode range of its own,
 // so it only ever equals the same byte.
 char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const char32_t malformed = 0x110000 + lead;
-  std::size_t length = 0;
-  char32_t smallest = 0;  // below it the sequence is an overlong spelling
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC0 && lead < 0xE0) {
-    length = 2;
-    smallest = 0x80;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3;
-    smallest = 0x800;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
-    length = 4;
-    smallest = 0x10000;
+  if (const auto c = decodeUtf8(text.substr(at))) {
+    at += c->length;
+    return c->value;
   }
-  if (length == 0 || at + length > text.size()) {
-    ++at;
-    return malformed;
-  }
-  char32_t point = lead & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) {
-      ++at;
-      return malformed;
-    }
-    point = (point << 6) | (byte(at + i) & 0x3Fu);
-  }
-  if (point < smallest || point > 0x10FFFF) {
-    ++at;
-    return malformed;
-  }
-  at += length;
-  return point;
+  return 0x110000 + static_cast<unsigned char>(text[at++]);
 }
 
 // Simple lower case of the capitals that file names in this program's

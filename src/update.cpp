@@ -21,6 +21,8 @@
 #endif
 
 #include "build_config.hpp"
+#include "bytes.hpp"
+#include "sodium_ready.hpp"
 #include "storage.hpp"
 #include "text.hpp"
 
@@ -114,24 +116,6 @@ class openFile {
  private:
   int fd_;
 };
-
-std::optional<std::string> hexBytes(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes(hex.size() / 2, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned value = 0;
-    const auto* begin = hex.data() + 2 * i;
-    const auto [end, ec] = std::from_chars(begin, begin + 2, value, 16);
-    if (ec != std::errc() || end != begin + 2) return std::nullopt;
-    bytes[i] = static_cast<char>(value);
-  }
-  return bytes;
-}
-
-bool sodiumReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "sodium_ready.hpp"
+
 namespace kestro::testing {
 
 namespace {
@@ -21,7 +23,7 @@ const unsigned char* bytes(std::string_view text) {
 }  // namespace
 
 testKey newTestKey() {
-  if (sodium_init() < 0) std::abort();
+  if (!sodiumReady()) std::abort();
   testKey key{std::string(crypto_sign_PUBLICKEYBYTES, '\0'),
               std::string(crypto_sign_SECRETKEYBYTES, '\0')};
   crypto_sign_keypair(reinterpret_cast<unsigned char*>(key.publicKey.data()),

@@ -14,6 +14,7 @@ enum class errorKind {
   throttled,  // the server asked us to come back at `until` (HTTP 429/503)
   cancelled,  // the request's cancel handle was called
   timeout,    // the whole-request time limit ran out
+  exists,     // an exclusive creation found the name taken
 };
 
 struct error {

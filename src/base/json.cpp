@@ -1,5 +1,6 @@
 #include "json.hpp"
 
+#include "bytes.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -307,26 +308,16 @@ void appendJsonString(std::string& out, std::string_view text) {
       }
       continue;
     }
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    char32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
-    bool valid = length != 0 && i + length <= text.size() && c <= 0xF4;
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid =
-        valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    if (!valid) {
+    const auto decoded = decodeUtf8(text.substr(i));
+    if (!decoded) {
       out += "\\ufffd";
       ++i;
-    } else if (code == 0x2028 || code == 0x2029) {
-      out += code == 0x2028 ? "\\u2028" : "\\u2029";
-      i += length;
+    } else if (decoded->value == 0x2028 || decoded->value == 0x2029) {
+      out += decoded->value == 0x2028 ? "\\u2028" : "\\u2029";
+      i += decoded->length;
     } else {
-      out.append(text.substr(i, length));
-      i += length;
+      out.append(text.substr(i, decoded->length));
+      i += decoded->length;
     }
   }
   out += '"';

@@ -8,14 +8,13 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 extern char** environ;
 #endif
 
@@ -43,42 +42,6 @@ std::string randomPart() {
   std::snprintf(text, sizeof text, "%016llx%llx", static_cast<unsigned long long>(generator()),
                 static_cast<unsigned long long>(counter.fetch_add(1)));
   return text;
-}
-
-// Creates `path` exclusively and writes all bytes to disk; false (with the
-// file possibly left behind) on any failure.
-bool writeNewFile(const fs::path& path, std::string_view bytes, bool* created) {
-#ifdef _WIN32
-  int fd = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-#endif
-  if (fd < 0) return false;
-  *created = true;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
-#ifdef _WIN32
-    auto chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    int written = _write(fd, bytes.data(), chunk);
-#else
-    auto written = ::write(fd, bytes.data(), bytes.size());
-#endif
-    if (written <= 0) {
-      ok = false;
-    } else {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-  // Flushed before the rename so that a power cut cannot leave an empty file
-  // under the real name.
-#ifdef _WIN32
-  ok = _commit(fd) == 0 && ok;
-  ok = _close(fd) == 0 && ok;
-#else
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-#endif
-  return ok;
 }
 
 fs::path filePath(std::string_view fileName) {
@@ -135,22 +98,20 @@ void persist(std::string_view fileName, std::string_view bytes) {
     fs::create_directories(target.parent_path(), ec);
     if (ec) return;
 
-    fs::path temporary;
-    bool created = false;
-    for (int attempt = 0; attempt < 8 && !created; ++attempt) {
-      temporary = target.parent_path() /
-                  pathFromUtf8("." + std::string(fileName) + "." + randomPart() + ".tmp");
-      if (!writeNewFile(temporary, bytes, &created)) {
-        if (created) break;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const fs::path temporary = target.parent_path() / pathFromUtf8("." + std::string(fileName) +
+                                                                     "." + randomPart() + ".tmp");
+      // Flushed before the rename, so that a power cut cannot leave an empty
+      // file under the real name.
+      if (const auto written = writeNewFile(temporary, bytes, fileAccess::inherited); !written) {
         // Name taken by another file: draw again. Other failures repeat the same way.
-        if (fs::exists(temporary, ec)) continue;
+        if (written.error().kind == errorKind::exists) continue;
         return;
       }
       fs::rename(temporary, target, ec);
-      if (!ec) return;
-      break;
+      if (ec) fs::remove(temporary, ec);
+      return;
     }
-    if (created) fs::remove(temporary, ec);
   } catch (const std::exception&) {
     // Paths that cannot be converted, memory: the write is simply skipped.
   }
@@ -183,5 +144,49 @@ std::string utf8Path(const fs::path& path) {
 error fileError(std::string_view call, const fs::path& path, int code) {
   return {std::string(call) + " " + utf8Path(path) + ": " + std::generic_category().message(code)};
 }
+
+// The Windows build has its own, in storage_windows.cpp, which can give a
+// new file an access list.
+#ifndef _WIN32
+
+namespace {
+
+std::unexpected<error> failure(std::string_view call, const fs::path& path, int code) {
+  error problem = fileError(call, path, code);
+  if (code == EEXIST) problem.kind = errorKind::exists;
+  return std::unexpected(std::move(problem));
+}
+
+}  // namespace
+
+std::expected<void, error> writeNewFile(const fs::path& path, std::string_view bytes,
+                                        fileAccess access) {
+  const mode_t mode = access == fileAccess::ownerOnly ? 0600 : 0666;
+  const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return failure("create", path, errno);
+  int problem = 0;
+  while (problem == 0 && !bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      problem = written < 0 ? errno : EIO;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  if (problem == 0 && ::fsync(fd) != 0) problem = errno;
+  if (::close(fd) != 0 && problem == 0) problem = errno;
+  if (problem == 0) return {};
+  ::unlink(path.c_str());
+  return failure("write", path, problem);
+}
+
+std::expected<void, error> makeNewFolder(const fs::path& path, fileAccess access) {
+  const mode_t mode = access == fileAccess::ownerOnly ? 0700 : 0777;
+  if (::mkdir(path.c_str(), mode) != 0) return failure("mkdir", path, errno);
+  return {};
+}
+
+#endif
 
 }  // namespace kestro

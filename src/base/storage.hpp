@@ -1,7 +1,10 @@
 #pragma once
-// The settings folder and whole-file reads and writes in it. Every failure is
-// silent: the caller keeps its state in memory and tries again next time.
+// The settings folder and whole-file reads and writes in it, whose failures
+// are silent: the caller keeps its state in memory and tries again next
+// time. And the one maker of new files and folders, for the current user
+// alone where asked, whose failures are reported.
 
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,6 +31,26 @@ std::string restore(std::string_view fileName);
 std::string utf8Path(const std::filesystem::path& path);
 // "<call> <path>: <the system's text for errno `code`>".
 error fileError(std::string_view call, const std::filesystem::path& path, int code);
+
+enum class fileAccess {
+  inherited,  // as the folder passes on to what is made in it
+  ownerOnly,  // the current user alone: 0600 and 0700 natively, on Windows an
+              // access list holding that user alone, which takes nothing
+              // from the folder and which a folder passes on
+};
+
+// Creates the file `path`, which must not exist yet, writes all of `bytes`
+// and flushes them to the disk. A taken name gives an error of kind
+// `exists`; any other failure removes the file again. Errors natively are
+// "create <path>: ..." and "write <path>: ...", on Windows the system's text
+// with the failing call.
+[[nodiscard]] std::expected<void, error> writeNewFile(const std::filesystem::path& path,
+                                                      std::string_view bytes, fileAccess access);
+
+// Creates the folder `path` in an existing parent; a taken name gives an
+// error of kind `exists`. Errors natively are "mkdir <path>: ...".
+[[nodiscard]] std::expected<void, error> makeNewFolder(const std::filesystem::path& path,
+                                                       fileAccess access);
 
 // A UTF-8 text as a path (wide on Windows, so that any user name works).
 std::filesystem::path pathFromUtf8(std::string_view text);

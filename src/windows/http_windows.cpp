@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <winhttp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "inflate.hpp"
 #include "text.hpp"
 #include "wide_windows.hpp"
 
@@ -90,68 +90,6 @@ httpHeaders parseHeaders(std::string_view raw) {
   return out;
 }
 
-// gzip, and deflate in both forms servers send it: with zlib's wrapper, as
-// the standard says, or as the bare stream (RFC 1951) many send instead. The
-// first two bytes tell them apart: a zlib header names method 8 and is a
-// multiple of 31. Decoded as the body arrives.
-class inflater {
- public:
-  explicit inflater(bool gzip) {
-    if (gzip) start(15 + 32);  // 32: either wrapper, found from the header
-  }
-  ~inflater() {
-    if (ready_) inflateEnd(&stream_);
-  }
-  inflater(const inflater&) = delete;
-  inflater& operator=(const inflater&) = delete;
-
-  // Appends decoded bytes to `out` until it holds `keep`; false on corrupt data.
-  bool feed(const char* data, DWORD size, std::string& out, std::size_t keep) {
-    if (ready_) return inflateSome(data, size, out, keep);
-    head_.append(data, size);
-    if (head_.size() < 2) return true;
-    const auto first = static_cast<unsigned char>(head_[0]);
-    const auto second = static_cast<unsigned char>(head_[1]);
-    const bool wrapped = (first & 0x0f) == Z_DEFLATED && (first * 256 + second) % 31 == 0;
-    if (!start(wrapped ? 15 : -15)) return false;
-    const std::string head = std::move(head_);
-    return inflateSome(head.data(), static_cast<DWORD>(head.size()), out, keep);
-  }
-  bool ended() const { return ended_; }
-
- private:
-  bool start(int windowBits) {
-    ready_ = inflateInit2(&stream_, windowBits) == Z_OK;
-    return ready_;
-  }
-
-  bool inflateSome(const char* data, DWORD size, std::string& out, std::size_t keep) {
-    if (!ready_) return false;
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    stream_.avail_in = size;
-    std::array<char, 16 * 1024> buffer;
-    do {
-      stream_.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      stream_.avail_out = static_cast<uInt>(buffer.size());
-      const int code = inflate(&stream_, Z_NO_FLUSH);
-      if (code == Z_STREAM_END) {
-        ended_ = true;
-      } else if (code != Z_OK && code != Z_BUF_ERROR) {
-        return false;
-      }
-      const std::size_t produced = buffer.size() - stream_.avail_out;
-      out.append(buffer.data(), std::min(produced, keep - out.size()));
-      if (code == Z_BUF_ERROR) break;  // needs more input
-    } while ((stream_.avail_in > 0 || stream_.avail_out == 0) && !ended_ && out.size() < keep);
-    return true;
-  }
-
-  z_stream stream_{};
-  bool ready_ = false;
-  bool ended_ = false;
-  std::string head_;  // deflate's first bytes, until there are two to tell the form
-};
-
 // One request on the asynchronous session: WinHTTP drives it through its
 // status callback (send, then headers, then reads until the body ends or is
 // long enough) while the caller waits for the outcome, a cancel or the
@@ -190,6 +128,7 @@ struct transfer {
   std::expected<httpResponse, error> result = std::unexpected(error{});
   httpResponse response;
   std::optional<inflater> decoder;
+  inflateState decoderState = inflateState::more;
   std::vector<char> piece = std::vector<char>(kPiece);
 
   // Under `lock`.
@@ -254,21 +193,24 @@ struct transfer {
     const bool gzip =
         equalsIgnoringAsciiCase(encoding, "gzip") || equalsIgnoringAsciiCase(encoding, "x-gzip");
     if (compression && (gzip || equalsIgnoringAsciiCase(encoding, "deflate"))) {
-      decoder.emplace(gzip);
+      decoder.emplace(gzip ? compressedForm::gzipOrZlib : compressedForm::zlibOrRaw);
     }
     readMore();
   }
 
   void bodyArrived(DWORD got) {
     if (got == 0) {
-      if (decoder && !decoder->ended()) return fail(error{.text = "compressed body ends early"});
+      if (decoder && decoderState == inflateState::more) {
+        return fail(error{.text = "compressed body ends early"});
+      }
       return finish(std::move(response));
     }
     if (decoder) {
-      if (!decoder->feed(piece.data(), got, response.body, keep)) {
+      decoderState = decoder->feed({piece.data(), got}, response.body, keep);
+      if (decoderState == inflateState::corrupt) {
         return fail(error{.text = "corrupt compressed body"});
       }
-      if (decoder->ended()) return finish(std::move(response));
+      if (decoderState == inflateState::ended) return finish(std::move(response));
     } else {
       response.body.append(piece.data(), std::min<std::size_t>(got, keep - response.body.size()));
     }

@@ -14,6 +14,7 @@
 #include "rollback_settings.hpp"
 #include "startup_windows.hpp"
 #include "storage.hpp"
+#include "storage_windows.hpp"
 #include "text.hpp"
 #include "update.hpp"
 #include "wide_windows.hpp"
@@ -61,8 +62,8 @@ constexpr triple kLaunchFailed{
     "Не удалось запустить установку: ", "Не вдалося запустити встановлення: ",
     "Could not start installation: "};
 
-std::unexpected<error> lastError() {
-  return std::unexpected(systemError(static_cast<long>(GetLastError())));
+std::unexpected<error> lastError(const char* call) {
+  return std::unexpected(win32Error(call, GetLastError()));
 }
 
 std::string utf8(const fs::path& path) {
@@ -95,12 +96,12 @@ std::expected<fs::path, error> resolvedProgramFile() {
   const fileHandle file(CreateFileW(wide(*own).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return lastError();
+  if (!file) return lastError("CreateFileW");
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetFinalPathNameByHandleW(
         file.get(), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-    if (length == 0) return lastError();
+    if (length == 0) return lastError("GetFinalPathNameByHandleW");
     if (length < path.size()) {
       path.resize(length);
       break;
@@ -116,62 +117,15 @@ std::expected<fs::path, error> resolvedProgramFile() {
   return fs::path(path);
 }
 
-// Security for a new file or folder that only the current user may open: an
-// access list holding that user alone, which takes nothing from the parent
-// folder and which a folder passes on to everything created inside it.
-class ownerOnly {
- public:
-  ownerOnly() = default;
-  ownerOnly(const ownerOnly&) = delete;
-  ownerOnly& operator=(const ownerOnly&) = delete;
-
-  [[nodiscard]] std::expected<void, error> build() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return lastError();
-    const ownedHandle ownToken(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    user_.resize(std::max<DWORD>(size, sizeof(TOKEN_USER)));
-    if (!GetTokenInformation(token, TokenUser, user_.data(), static_cast<DWORD>(user_.size()),
-                             &size)) {
-      return lastError();
-    }
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user_.data())->User.Sid;
-    const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
-    acl_.resize(aclSize);
-    const auto acl = reinterpret_cast<PACL>(acl_.data());
-    if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
-        !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                               FILE_ALL_ACCESS, sid) ||
-        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
-        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-      return lastError();
-    }
-    attributes_ = {sizeof attributes_, &descriptor_, FALSE};
-    return {};
-  }
-  SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
-
- private:
-  std::vector<std::byte> user_, acl_;
-  SECURITY_DESCRIPTOR descriptor_{};
-  SECURITY_ATTRIBUTES attributes_{};
-};
-
 }  // namespace
 
 std::expected<void, error> updatePrivateFolder(const fs::path& path) {
   std::error_code failed;
   fs::create_directories(path.parent_path(), failed);
   if (failed) return std::unexpected(error{failed.message()});
-  ownerOnly security;
-  if (auto built = security.build(); !built) return std::unexpected(built.error());
-  if (CreateDirectoryW(path.c_str(), security.attributes()) ||
-      GetLastError() == ERROR_ALREADY_EXISTS) {
-    return {};
-  }
-  return lastError();
+  auto made = makeNewFolder(path, fileAccess::ownerOnly);
+  if (!made && made.error().kind == errorKind::exists) return {};
+  return made;
 }
 
 namespace {
@@ -179,16 +133,16 @@ namespace {
 // A new folder named ".kestro-update-" and a random number in `parent`, for
 // the current user alone.
 std::expected<fs::path, error> makeStage(const fs::path& parent) {
-  ownerOnly security;
-  if (auto built = security.build(); !built) return std::unexpected(built.error());
   std::random_device random;
   // A taken name draws another number; a hundred taken in a row is no chance.
+  std::expected<void, error> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path stage = parent / pathFromUtf8(updateStageName(static_cast<std::uint32_t>(random())));
-    if (CreateDirectoryW(stage.c_str(), security.attributes())) return stage;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return lastError();
+    made = makeNewFolder(stage, fileAccess::ownerOnly);
+    if (made) return stage;
+    if (made.error().kind != errorKind::exists) break;
   }
-  return std::unexpected(systemError(ERROR_ALREADY_EXISTS));
+  return std::unexpected(made.error());
 }
 
 // The package a command asks for: the one held inside the program, or a file
@@ -230,7 +184,7 @@ std::expected<std::string, error> updateReadImage(const fs::path& path) {
   if (!updateOrdinary(path, false)) return fail("EXE недоступен или указывает на другой файл");
   const fileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return lastError();
+  if (!file) return lastError("CreateFileW");
   // One byte over the limit tells an oversized file without reading it all.
   constexpr std::size_t kReadLimit = kPackageLimit + 1;
   std::string bytes(kReadLimit, '\0');
@@ -239,7 +193,7 @@ std::expected<std::string, error> updateReadImage(const fs::path& path) {
     DWORD read = 0;
     if (!ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(kReadLimit - filled), &read,
                   nullptr)) {
-      return lastError();
+      return lastError("ReadFile");
     }
     if (read == 0) break;
     filled += read;
@@ -252,30 +206,7 @@ std::expected<std::string, error> updateReadImage(const fs::path& path) {
 }
 
 std::expected<void, error> updateWrite(const fs::path& path, std::string_view bytes) {
-  ownerOnly security;
-  if (auto built = security.build(); !built) return built;
-  fileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return lastError();
-  std::optional<error> first;
-  while (!bytes.empty() && !first) {
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) {
-      first = systemError(static_cast<long>(GetLastError()));
-    } else if (written == 0) {
-      first = systemError(ERROR_WRITE_FAULT);
-    } else {
-      bytes.remove_prefix(written);
-    }
-  }
-  if (!first && !FlushFileBuffers(file.get()))
-    first = systemError(static_cast<long>(GetLastError()));
-  if (!CloseHandle(file.release()) && !first)
-    first = systemError(static_cast<long>(GetLastError()));
-  if (!first) return {};
-  DeleteFileW(path.c_str());
-  return std::unexpected(std::move(*first));
+  return writeNewFile(path, bytes, fileAccess::ownerOnly);
 }
 
 std::expected<void, error> updateCopy(const fs::path& source, const fs::path& target) {
@@ -447,7 +378,7 @@ std::expected<void, error> updateWaitPID(std::int64_t pid, std::chrono::millisec
   if (!process) {
     // No such process: it has ended already.
     if (GetLastError() == ERROR_INVALID_PARAMETER) return {};
-    return lastError();
+    return lastError("OpenProcess");
   }
   const auto limit = static_cast<DWORD>(
       std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INFINITE - 1));
@@ -457,7 +388,7 @@ std::expected<void, error> updateWaitPID(std::int64_t pid, std::chrono::millisec
     case WAIT_TIMEOUT:
       return fail("старая программа не закрылась. Закрой её и повтори обновление");
     default:
-      return lastError();
+      return lastError("WaitForSingleObject");
   }
 }
 
@@ -469,11 +400,16 @@ std::expected<void, error> updateReplace(const fs::path& source, const fs::path&
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      // The moved file brings the staging folder's owner-only list along;
+      // the program file takes its folder's again, so that whoever could
+      // start the program before still can. Failing that, the file is in
+      // place all the same and only its owner may start it.
+      (void)inheritFolderAccess(target);
       return {};
     }
     const DWORD code = GetLastError();
     if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || attempt == kAttempts) {
-      return std::unexpected(systemError(static_cast<long>(code)));
+      return std::unexpected(win32Error("MoveFileExW", code));
     }
     Sleep(100);
   }
@@ -487,7 +423,7 @@ std::expected<void, error> updateStart(const fs::path& program, std::span<const 
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.c_str(), &startup, &started)) {
-    return lastError();
+    return lastError("CreateProcessW");
   }
   // Nothing waits for it.
   CloseHandle(started.hThread);

@@ -42,4 +42,10 @@ error systemError(long code) {
   return error{std::move(text)};
 }
 
+error win32Error(std::string_view call, unsigned long code) {
+  error made = systemError(static_cast<long>(code));
+  made.text += " (" + std::string(call) + ", " + std::to_string(code) + ")";
+  return made;
+}
+
 }  // namespace kestro

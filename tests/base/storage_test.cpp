@@ -100,6 +100,46 @@ TEST(StorageAppDataName, AnyLetterCaseIsFound) {
   }
 }
 
+TEST(NewFiles, AreMadeOnlyUnderAFreeName) {
+  testing::tempDir root;
+  const std::string big(3 << 20, 'b');  // more than one write takes on some systems
+  for (const fileAccess access : {fileAccess::inherited, fileAccess::ownerOnly}) {
+    const fs::path folder = root.path() / (access == fileAccess::ownerOnly ? "own" : "shared");
+    ASSERT_TRUE(makeNewFolder(folder, access));
+    const auto again = makeNewFolder(folder, access);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, errorKind::exists) << again.error().text;
+
+    ASSERT_TRUE(writeNewFile(folder / "big.bin", big, access));
+    ASSERT_TRUE(writeNewFile(folder / "empty.bin", "", access));
+    const auto taken = writeNewFile(folder / "big.bin", "other", access);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().kind, errorKind::exists) << taken.error().text;
+    EXPECT_EQ(testing::readFile(folder / "big.bin"), big) << "a taken name keeps its file";
+    EXPECT_EQ(testing::readFile(folder / "empty.bin"), "");
+
+    // A folder in the way of a file is taken too; a missing parent is not.
+    const auto folderInTheWay = writeNewFile(root.path(), "x", access);
+    ASSERT_FALSE(folderInTheWay);
+    const auto noParent = writeNewFile(folder / "missing" / "x.bin", "x", access);
+    ASSERT_FALSE(noParent);
+    EXPECT_EQ(noParent.error().kind, errorKind::plain);
+    const auto noGrandparent = makeNewFolder(folder / "missing" / "x", access);
+    ASSERT_FALSE(noGrandparent);
+    EXPECT_EQ(noGrandparent.error().kind, errorKind::plain);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+#ifndef _WIN32
+    EXPECT_EQ(noParent.error().text,
+              "create " + (folder / "missing" / "x.bin").string() + ": No such file or directory");
+    if (access == fileAccess::ownerOnly) {
+      EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+      EXPECT_EQ(fs::status(folder / "big.bin").permissions(),
+                fs::perms::owner_read | fs::perms::owner_write);
+    }
+#endif
+  }
+}
+
 // A Cyrillic user name in the folder path.
 TEST(StorageAppDataName, NonAsciiFolder) {
   testing::tempDir root;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "sodium_ready.hpp"
 #include "update.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ struct fuzzKey {
   unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
   unsigned char secret[crypto_sign_SECRETKEYBYTES];
   fuzzKey() {
-    if (sodium_init() < 0) std::abort();
+    if (!kestro::sodiumReady()) std::abort();
     const unsigned char seed[crypto_sign_SEEDBYTES] = {7};
     crypto_sign_seed_keypair(publicKey, secret, seed);
   }

@@ -1,5 +1,6 @@
 // The settings folder in the Wine user's real roaming profile, as Windows
-// gives it to every process: no test override of AppData.
+// gives it to every process: no test override of AppData. And who may open
+// the files and folders the program makes.
 
 #include <windows.h>
 
@@ -8,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
+#include "file_access.hpp"
+#include "rollback_settings.hpp"
 #include "storage.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -37,6 +42,40 @@ TEST(SettingsFolder, LivesInTheRoamingProfile) {
   EXPECT_EQ(kestro::restore(name), "{}");
   std::filesystem::remove(roaming / L"KestroTray" / name);
   EXPECT_EQ(kestro::restore(name), "");
+}
+
+TEST(PrivateFiles, OwnerOnlyKeepsEveryoneElseOut) {
+  const kestro::testing::tempDir root;
+  const std::filesystem::path own = root.path() / "own";
+  ASSERT_TRUE(kestro::makeNewFolder(own, kestro::fileAccess::ownerOnly));
+  ASSERT_TRUE(kestro::writeNewFile(own / "a.bin", "bytes", kestro::fileAccess::ownerOnly));
+  EXPECT_TRUE(kestro::testing::forCurrentUserAlone(own));
+  EXPECT_TRUE(kestro::testing::forCurrentUserAlone(own / "a.bin"));
+
+  // The check tells an ordinary file apart, even one made in that folder.
+  const std::filesystem::path shared = root.path() / "shared";
+  ASSERT_TRUE(kestro::makeNewFolder(shared, kestro::fileAccess::inherited));
+  ASSERT_TRUE(kestro::writeNewFile(shared / "b.bin", "bytes", kestro::fileAccess::inherited));
+  EXPECT_FALSE(kestro::testing::forCurrentUserAlone(shared));
+  EXPECT_FALSE(kestro::testing::forCurrentUserAlone(shared / "b.bin"));
+
+  const auto taken = kestro::writeNewFile(own / "a.bin", "other", kestro::fileAccess::ownerOnly);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().kind, kestro::errorKind::exists);
+  EXPECT_NE(taken.error().text.find("(CreateFileW, 80)"), std::string::npos) << taken.error().text;
+}
+
+TEST(PrivateFiles, SettingsBackupsAreTheUsersAlone) {
+  const kestro::testing::tempDir root;
+  ASSERT_TRUE(kestro::backupSettingsTo(root.path(), kestro::prefs{}));
+  const std::filesystem::path backups = root.path() / kestro::kRollbackSettingsFolder;
+  EXPECT_TRUE(kestro::testing::forCurrentUserAlone(backups));
+  std::vector<std::filesystem::path> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+    saved.push_back(entry.path());
+  }
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_TRUE(kestro::testing::forCurrentUserAlone(saved[0]));
 }
 
 }  // namespace

@@ -8,9 +8,7 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_access.hpp"
 #include "online_update.hpp"
 #include "scenario_support.hpp"
 #include "screenshot.hpp"
@@ -160,48 +159,6 @@ void saveShot(const std::string& name, std::initializer_list<HWND> windows) {
       3s);
   ASSERT_TRUE(shot) << "the screen cannot be read";
   EXPECT_TRUE(writePng(screenshotDir() / (name + ".png"), *shot)) << name;
-}
-
-// Whether nobody but the current user (and the system itself) may open
-// `path`. Wine keeps access as the file's Unix permissions and shows the
-// system beside the owner; an ordinary folder also lets everyone read.
-::testing::AssertionResult forCurrentUserAlone(const fs::path& path) {
-  PACL acl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD read = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                           nullptr, nullptr, &acl, nullptr, &descriptor);
-  if (read != ERROR_SUCCESS) {
-    return ::testing::AssertionFailure() << "no security information: " << read;
-  }
-  const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, LocalFree);
-  wchar_t* shown = nullptr;
-  ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
-                                                       DACL_SECURITY_INFORMATION, &shown, nullptr);
-  const std::string text = shown ? narrow(shown) : "";
-  if (shown) LocalFree(shown);
-
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-  const ownedHandle ownToken(token);
-  std::vector<std::byte> user(512);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
-  const PSID self = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-  bool selfAllowed = false;
-  for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(acl, i, &ace)) return ::testing::AssertionFailure() << "unreadable " << text;
-    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-    const auto sid = reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart));
-    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;  // denials keep others out
-    if (EqualSid(sid, self)) {
-      selfAllowed = true;
-    } else if (!IsWellKnownSid(sid, WinLocalSystemSid)) {
-      return ::testing::AssertionFailure() << "others may open it: " << text;
-    }
-  }
-  if (!selfAllowed) return ::testing::AssertionFailure() << "the user may not open it: " << text;
-  return ::testing::AssertionSuccess();
 }
 
 class UpdateScenario : public ::testing::Test {
@@ -453,6 +410,12 @@ TEST_F(UpdateScenario, NewerPackageFromAFileReplacesTheProgramAndStartsIt) {
   const HWND next = widgetOfProgram();
   ASSERT_NE(next, nullptr) << "the new version is not running";
   EXPECT_TRUE(eventually([&] { return IsWindowVisible(next) != FALSE; })) << "it started hidden";
+  // The program file came from the owner-only staging folder, but whoever
+  // could start the program before still can: it has its folder's access.
+  const fs::path fresh = programFolder() / "fresh.txt";
+  writeFile(fresh, "");
+  EXPECT_EQ(accessList(program()), accessList(fresh));
+  EXPECT_FALSE(forCurrentUserAlone(program()));
   EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s))
       << "the staging folder stays";
 }
@@ -499,6 +462,8 @@ TEST_F(UpdateScenario, RollbackToTheBuiltInVersionBacksUpTheSettingsFirst) {
   for (const auto& entry : fs::directory_iterator(backups, ignored)) saved.push_back(entry.path());
   ASSERT_EQ(saved.size(), 1u) << "no settings backup";
   EXPECT_EQ(readPrefs(readFile(saved[0]), "").RefreshMinutes, 0) << readFile(saved[0]);
+  EXPECT_TRUE(forCurrentUserAlone(backups));
+  EXPECT_TRUE(forCurrentUserAlone(saved[0]));
 
   EXPECT_TRUE(eventually(
       [&] {
@@ -509,6 +474,9 @@ TEST_F(UpdateScenario, RollbackToTheBuiltInVersionBacksUpTheSettingsFirst) {
       kHandOff))
       << "the program file is not version 3.0.0";
   EXPECT_NE(widgetOfProgram(), nullptr) << "version 3.0.0 is not running";
+  const fs::path fresh = programFolder() / "fresh.txt";
+  writeFile(fresh, "");
+  EXPECT_EQ(accessList(program()), accessList(fresh));
   EXPECT_TRUE(eventually([&] { return stagingFolders().empty(); }, 30s))
       << "the staging folder stays";
 }

@@ -7,7 +7,6 @@
 //   the image size, or the program's error text.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "build_config.hpp"
+#include "bytes.hpp"
 #include "command.hpp"
 #include "files.hpp"
 #include "online_update.hpp"
@@ -63,18 +63,6 @@ std::expected<updateVersion, error> versionArgument(std::string_view option,
     return fail(std::string(option) + " must be a version X.Y.Z: " + std::string(text));
   }
   return label.version;
-}
-
-std::optional<std::string> hexBytes(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
-    if (ec != std::errc() || end != hex.data() + i + 2) return std::nullopt;
-    bytes += static_cast<char>(value);
-  }
-  return bytes;
 }
 
 std::expected<std::string, error> make(args a) {

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "bytes.hpp"
+#include "sodium_ready.hpp"
+
 namespace kestro::tool {
 
 namespace {
@@ -22,11 +25,6 @@ constexpr unsigned char kDerPrefix[] = {0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05
                                         0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
 constexpr std::size_t kSeedSize = crypto_sign_SEEDBYTES;
 constexpr std::size_t kDerSize = sizeof kDerPrefix + kSeedSize;
-
-bool sodiumReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
 
 void appendU32(std::string& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift & 0xff);
@@ -100,7 +98,7 @@ std::expected<std::string, error> writeNewSigningKey(const std::string& path) {
     ::unlink(path.c_str());
     return fail("cannot write " + path + ": " + std::strerror(failure));
   }
-  return hexText(key.publicKey.data(), key.publicKey.size());
+  return hexText(key.publicKey);
 }
 
 std::string signedPackage(packageVersion version, std::string_view image, const signingKey& key) {
@@ -114,13 +112,6 @@ std::string signedPackage(packageVersion version, std::string_view image, const 
                        package.size(), key.secret.data());
   package.append(reinterpret_cast<const char*>(signature), sizeof signature);
   return package;
-}
-
-std::string hexText(const unsigned char* bytes, std::size_t size) {
-  std::string hex(size * 2 + 1, '\0');
-  sodium_bin2hex(hex.data(), hex.size(), bytes, size);
-  hex.pop_back();
-  return hex;
 }
 
 }  // namespace kestro::tool

@@ -34,6 +34,4 @@ struct packageVersion {
 // Magic, version and image, then the Ed25519 signature of all of them.
 std::string signedPackage(packageVersion version, std::string_view image, const signingKey& key);
 
-std::string hexText(const unsigned char* bytes, std::size_t size);
-
 }  // namespace kestro::tool

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "bytes.hpp"
 #include "signing.hpp"
 
 namespace {
@@ -69,13 +70,11 @@ std::string cppSource(const std::string& compressed, const std::string& from) {
                     "namespace kestro {\n"
                     "namespace {\n"
                     "const unsigned char kPackage[] =\n";
-  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string hex = kestro::hexText(compressed);
   for (std::size_t i = 0; i < compressed.size(); ++i) {
     if (i % 32 == 0) out += i == 0 ? "    \"" : "\"\n    \"";
-    const auto byte = static_cast<unsigned char>(compressed[i]);
     out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
+    out.append(hex, 2 * i, 2);
   }
   out += compressed.empty() ? "    \"\";\n" : "\";\n";
   out +=
@@ -109,7 +108,7 @@ int main(int argc, char** argv) {
   }
   const auto key = kestro::tool::readSigningKey(argv[3]);
   if (!key) return stop(key.error().text);
-  const std::string publicKey = kestro::tool::hexText(key->publicKey.data(), key->publicKey.size());
+  const std::string publicKey = kestro::hexText(key->publicKey);
   if (publicKey != argv[4]) {
     return stop(std::string(argv[3]) + " is not the key of the release public key " + argv[4] +
                 " (its public key is " + publicKey + ")");

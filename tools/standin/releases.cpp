@@ -9,6 +9,7 @@
 #include "../kestrotool/signing.hpp"
 #include "build_config.hpp"
 #include "online_update.hpp"
+#include "sodium_ready.hpp"
 #include "update.hpp"
 
 namespace kestro::standin {
@@ -58,7 +59,7 @@ bool stamp(std::string& image, std::string_view version) {
 }
 
 std::optional<tool::signingKey> throwAwayKey() {
-  if (sodium_init() < 0) return std::nullopt;
+  if (!sodiumReady()) return std::nullopt;
   tool::signingKey key;
   crypto_sign_keypair(key.publicKey.data(), key.secret.data());
   return key;
