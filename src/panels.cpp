@@ -17,10 +17,9 @@ field panelBack(panelKind kind) {
     case panelKind::settings:
     case panelKind::themes:
       return kSettingsBack;
-    case panelKind::groups:
+    default:
       return kNavBack;
   }
-  return {};
 }
 
 field panelClose(panelKind kind) {
@@ -30,10 +29,9 @@ field panelClose(panelKind kind) {
     case panelKind::settings:
     case panelKind::themes:
       return kSettingsClose;
-    case panelKind::groups:
+    default:
       return kNavClose;
   }
-  return {};
 }
 
 }  // namespace kestro

@@ -19,7 +19,8 @@ struct shownPanel {
 // panel it was opened from.
 shownPanel topPanel(bool groupPickerOpen, bool settingsOpen, bool themePanelOpen, int selectedTab);
 
-// The back and close buttons of a covering panel; empty fields for the main panel.
+// The back and close buttons of a covering panel (the settings panel's own
+// pair, else the group picker's); empty fields for the main panel.
 field panelBack(panelKind kind);
 field panelClose(panelKind kind);
 

@@ -134,19 +134,15 @@ inline constexpr commandIds kCommandIds[] = {
     {menuAction::otherOutages, 760, 1},
 };
 
-// Each command has one range, and the ranges do not overlap.
+// No command has two ranges, and no two ranges overlap. (A command with no
+// range gets id 0, which the test that walks every menu item refuses.)
 constexpr bool commandIdsSound() {
-  for (int a = static_cast<int>(menuAction::openWidget);
-       a <= static_cast<int>(menuAction::otherOutages); ++a) {
-    int ranges = 0;
-    for (const commandIds& each : kCommandIds) ranges += static_cast<int>(each.action) == a;
-    if (ranges != 1) return false;
-  }
   for (const commandIds& one : kCommandIds) {
-    if (one.first <= 0 || one.count <= 0) return false;
+    if (one.action == menuAction::none || one.first <= 0 || one.count <= 0) return false;
     for (const commandIds& other : kCommandIds) {
-      if (&one != &other && one.first < other.first + other.count &&
-          other.first < one.first + one.count) {
+      if (&one == &other) continue;
+      if (one.action == other.action) return false;
+      if (one.first < other.first + other.count && other.first < one.first + one.count) {
         return false;
       }
     }

@@ -242,7 +242,9 @@ TEST(Menus, EveryItemCarriesACommand) {
     for (const menuItem& each : items) {
       if (each.flags & kItemPopup) {
         walk(each.submenu);
-      } else if (each.flags != kItemSeparator && each.id != 0) {
+      } else if (each.flags != kItemSeparator) {
+        // Only a greyed line that says there is nothing to choose has no command.
+        if (each.id == 0 && each.flags == kItemGrayed) continue;
         EXPECT_NE(menuCommandFor(each.id, alertChoices).action, menuAction::none)
             << each.id << " " << each.text;
       }

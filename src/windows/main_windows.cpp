@@ -297,6 +297,7 @@ void mainHover(shell& s, pixelPoint p) {
 // close button. What differs between them is only which functions and
 // which focus and hover indexes they use.
 struct coveringPanel {
+  panelKind kind;
   void (*paint)(shell&, canvas&);
   int (*move)(int focus, int key);     // the focus after a grid key
   int (*hit)(int x, int y);            // the cell under a design point, or −1
@@ -320,46 +321,51 @@ void settingsActivateFocused(shell& s, int cell) {
 
 // The panels that cover the main one; a new one is one more row.
 const coveringPanel& covering(panelKind kind) {
-  static const coveringPanel kSettings{
-      paintSettings, settingsMove,  hitSettingsField,      settingsActivateFocused,
-      settingsClick, closeSettings, &shell::settingsFocus, &shell::settingsHover,
-  };
-  static const coveringPanel kThemes{
-      paintThemePicker,
-      [](int focus, int key) { return moveGrid(focus, key, kThemeCount); },
-      hitThemeField,
-      pickTheme,
-      pickTheme,
-      [](shell& s) {
-        closeThemePanel(s);
-        redrawSettings(s);
+  static const coveringPanel kPanels[] = {
+      {
+          panelKind::settings,
+          paintSettings,
+          settingsMove,
+          hitSettingsField,
+          settingsActivateFocused,
+          settingsClick,
+          closeSettings,
+          &shell::settingsFocus,
+          &shell::settingsHover,
       },
-      &shell::themeFocus,
-      &shell::themeHover,
-  };
-  static const coveringPanel kGroups{
-      paintGroupPicker,
-      moveGroup,
-      hitGroupField,
-      activateGroup,
-      activateGroup,
-      [](shell& s) {
-        closeGroupPicker(s);
-        redrawSettings(s);
+      {
+          panelKind::themes,
+          paintThemePicker,
+          [](int focus, int key) { return moveGrid(focus, key, kThemeCount); },
+          hitThemeField,
+          pickTheme,
+          pickTheme,
+          [](shell& s) {
+            closeThemePanel(s);
+            redrawSettings(s);
+          },
+          &shell::themeFocus,
+          &shell::themeHover,
       },
-      &shell::groupFocus,
-      &shell::groupHover,
+      {
+          panelKind::groups,
+          paintGroupPicker,
+          moveGroup,
+          hitGroupField,
+          activateGroup,
+          activateGroup,
+          [](shell& s) {
+            closeGroupPicker(s);
+            redrawSettings(s);
+          },
+          &shell::groupFocus,
+          &shell::groupHover,
+      },
   };
-  switch (kind) {
-    case panelKind::themes:
-      return kThemes;
-    case panelKind::groups:
-      return kGroups;
-    case panelKind::main:
-    case panelKind::settings:
-      break;
+  for (const coveringPanel& each : kPanels) {
+    if (each.kind == kind) return each;
   }
-  return kSettings;
+  return kPanels[0];
 }
 
 bool coveringKey(shell& s, const coveringPanel& panel, WPARAM key) {
