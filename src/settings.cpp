@@ -119,6 +119,9 @@ constexpr jsonKey kPrefsKeys[] = {
 std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
   // A byte order mark is not JSON; such a file counts as malformed.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // Zero bytes after the document, which a crash can leave in a file, end
+  // it: the choices before them are the user's and are kept.
+  bytes = bytes.substr(0, bytes.find('\0'));
   scratchPrefs scratch;
   if (!readJson<kPrefsKeys>(bytes, scratch)) return std::nullopt;
   return scratch;

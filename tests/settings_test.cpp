@@ -137,11 +137,14 @@ const readCase kReadCases[] = {
     {R"({"Locations":[[]]})", "", same},
     {R"({"Locations":{}})", "", same},
 
+    // A file padded with zero bytes, as a crash can leave one, still holds
+    // the user's choices before them.
+    {std::string_view("{\"Lang\":2}\0\0\0", 13), "", [](prefs& p) { p.Lang = 2; }},
+
     // Malformed files are ignored whole; the legacy group still counts.
     {R"({"Lang":2)", "", same},
     {R"({"Lang":2}x)", "", same},
     {R"({"Lang":2} {})", "", same},
-    {std::string_view("{\"Lang\":2}\0", 11), "", same},  // a NUL is not white space
     {R"({"Lang":2,})", "", same},
     {R"({"Lang":2 /* two */})", "", same},
     {"\xEF\xBB\xBF{\"Lang\":2}", "", same},
