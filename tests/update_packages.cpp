@@ -61,12 +61,10 @@ std::string signPackage(updateVersion version, std::string_view image, const tes
   return package;
 }
 
-std::string gzipped(std::string_view bytes) {
+std::string deflated(std::string_view bytes, int windowBits) {
   z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    std::abort();
-  }
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  if (deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32, '\0');
   stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(bytes.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -75,6 +73,10 @@ std::string gzipped(std::string_view bytes) {
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return out;
+}
+
+std::string gzipped(std::string_view bytes) {
+  return deflated(bytes, 16 + MAX_WBITS);
 }
 
 }  // namespace kestro::testing

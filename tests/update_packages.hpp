@@ -28,6 +28,9 @@ std::string imageOf(updateVersion version);
 // Magic, version, image, then the Ed25519 signature of all three.
 std::string signPackage(updateVersion version, std::string_view image, const testKey& key);
 
+// `bytes` compressed, zlib's window bits choosing the wrapper: 16 + 15 gzip,
+// 15 zlib's own, -15 none.
+std::string deflated(std::string_view bytes, int windowBits);
 // One gzip member.
 std::string gzipped(std::string_view bytes);
 

@@ -5,24 +5,12 @@
 
 #include <cstdlib>
 
+#include "update_packages.hpp"
+
 namespace kestro {
 namespace {
 
-// `bytes` compressed with zlib's window bits choosing the wrapper: 16 + 15
-// gzip, 15 zlib's own, -15 none.
-std::string deflated(std::string_view bytes, int windowBits) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32, '\0');
-  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using testing::deflated;
 
 // Text that compresses well but is not one byte repeated, long enough to
 // take several rounds of the decoder's buffer.
