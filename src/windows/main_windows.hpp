@@ -4,11 +4,7 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
-#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "shell_windows.hpp"
