@@ -315,10 +315,6 @@ void settingsClick(shell& s, int cell) {
   settingsActivate(s, cell);
 }
 
-void settingsActivateFocused(shell& s, int cell) {
-  if (cell >= 0) settingsActivate(s, cell);
-}
-
 // The panels that cover the main one; a new one is one more row.
 const coveringPanel& covering(panelKind kind) {
   static const coveringPanel kPanels[] = {
@@ -327,7 +323,7 @@ const coveringPanel& covering(panelKind kind) {
           paintSettings,
           settingsMove,
           hitSettingsField,
-          settingsActivateFocused,
+          settingsActivate,
           settingsClick,
           closeSettings,
           &shell::settingsFocus,

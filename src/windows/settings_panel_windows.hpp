@@ -9,7 +9,7 @@ void showSettings(shell& s);
 // Reads again whether this copy starts at sign-in, for the startup field.
 void readStartup(shell& s);
 void closeSettings(shell& s);
-// Opens what changes setting i.
+// Opens what changes setting i; any other index, as −1 for no focus, does nothing.
 void settingsActivate(shell& s, int i);
 void paintSettings(shell& s, canvas& c);
 
