@@ -23,15 +23,9 @@ field panelBack(panelKind kind) {
 }
 
 field panelClose(panelKind kind) {
-  switch (kind) {
-    case panelKind::main:
-      return {};
-    case panelKind::settings:
-    case panelKind::themes:
-      return kSettingsClose;
-    default:
-      return kNavClose;
-  }
+  // Every covering panel has its close button in the same place.
+  static_assert(kSettingsClose == kNavClose);
+  return kind == panelKind::main ? field{} : kNavClose;
 }
 
 }  // namespace kestro
