@@ -89,9 +89,12 @@ standinProcess::standinProcess(const std::string& certificate, int port) {
 
 std::unique_ptr<standinProcess> standinProcess::onPort(int port) {
   std::unique_ptr<standinProcess> out(new standinProcess());
-  // Test programs of every ctest run in this tree queue here, so that none
-  // stops a stand-in another is using or starts a second one beside it.
-  const fs::path lock = kSourceDir / "build" / ("standin-" + std::to_string(port) + ".lock");
+  // The port is the machine's: test programs of every run queue here, with
+  // scripts/standin, so that none stops a stand-in another is using or
+  // starts a second one beside it.
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path lock =
+      fs::path(tmp && *tmp ? tmp : "/tmp") / ("kestro-standin-" + std::to_string(port) + ".lock");
   out->lock_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (out->lock_ < 0 || flock(out->lock_, LOCK_EX) != 0) {
     out->problem_ = "cannot lock " + lock.string();

@@ -100,24 +100,18 @@ class incidentsTest : public widgetTest {
     parkPointer();
   }
   void openTab() { clickPanel(300, 83); }
-  // Clicks a design point until the browser has been asked for `count`
-  // addresses in all. A browser coming up takes the activation, and the
-  // widget hides as it should, sometimes only after a click that was meant
-  // for it; it is brought back as a second start would.
+  // Clicks a design point and waits until the browser has been asked for
+  // `count` addresses in all.
   bool clickOpens(int x, int y, std::size_t count) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      backInFront();
-      clickPanel(x, y);
-      if (eventually([&] { return opened().size() >= count; }, 5s)) return true;
-    }
-    return false;
+    backInFront();
+    clickPanel(x, y);
+    return eventually([&] { return opened().size() >= count; }, 5s);
   }
+  // The browser coming up takes the activation and the widget hides, as it
+  // should; the user opens it again from the tray.
   void backInFront() {
-    if (!IsWindowVisible(window_)) {
-      AllowSetForegroundWindow(ASFW_ANY);
-      PostMessageW(window_, kMsgShow, 0, 0);
-    }
-    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window_; }))
+    if (!IsWindowVisible(window_)) clickAt(centre(trayCell(0)), button::left);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window_; }) && drawn(window_))
         << "the widget did not come back";
   }
 

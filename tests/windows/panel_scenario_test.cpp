@@ -299,37 +299,10 @@ TEST_F(PanelData, NoScheduleWhileTheFeedFails) {
 
 // --- Ways to hide the widget -------------------------------------------------------
 
-// A plain window of the test's own, to turn to instead of the widget.
-class otherWindow {
- public:
-  otherWindow() {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"KestroTray.Test.Elsewhere";
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    RegisterClassW(&windowClass);
-    window_ = CreateWindowExW(0, windowClass.lpszClassName, L"elsewhere",
-                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 320, 200, nullptr, nullptr,
-                              windowClass.hInstance, nullptr);
-  }
-  ~otherWindow() {
-    if (window_) DestroyWindow(window_);
-  }
-  otherWindow(const otherWindow&) = delete;
-  otherWindow& operator=(const otherWindow&) = delete;
-  HWND get() const { return window_; }
-
- private:
-  HWND window_ = nullptr;
-};
-
 using PanelHiding = panelTest;
 
 TEST_F(PanelHiding, EscLosingActivationAndAltF4HideButNeverEndTheProgram) {
   ASSERT_NO_FATAL_FAILURE(start(place("dark", 0, "kyiv", "3.1")));
-  otherWindow elsewhere;
-  ASSERT_NE(elsewhere.get(), nullptr);
 
   struct way {
     const char* name;
@@ -337,45 +310,23 @@ TEST_F(PanelHiding, EscLosingActivationAndAltF4HideButNeverEndTheProgram) {
   };
   const way ways[] = {
       {"Esc", [] { sendKeys({VK_ESCAPE}); }},
-      // Under Xvfb no window manager turns a click into activation, so the
-      // test activates its window the way a window manager would.
-      {"activating another window",
-       [&] {
-         // Wine now and then drops a focus change that races the widget's
-         // own; a window manager would simply activate again.
-         EXPECT_TRUE(eventually([&] {
-           SetForegroundWindow(elsewhere.get());
-           return GetForegroundWindow() == elsewhere.get();
-         })) << "the other window did not become active";
-       }},
+      {"a click on the desktop", [] { clickDesktop(); }},
       {"Alt+F4",
        [] {
          sendKeys({VK_MENU, VK_F4});
        }},
   };
+  // What a second start of the program asks for; the widget comes to the
+  // front and stays there.
   const auto showAgain = [&] {
-    // What a second start of the program asks for.
     PostMessageW(window_, kMsgShow, 0, 0);
     int steady = 0;
-    auto lastAsked = std::chrono::steady_clock::now();
     return eventually([&] {
-      if (!IsWindowVisible(window_)) {
-        // Wine can deliver a focus change late, after the widget was shown
-        // again, and the widget hides on losing it. A user would ask again.
-        steady = 0;
-        if (std::chrono::steady_clock::now() - lastAsked > 500ms) {
-          PostMessageW(window_, kMsgShow, 0, 0);
-          lastAsked = std::chrono::steady_clock::now();
-        }
-        return false;
-      }
-      if (GetForegroundWindow() != window_) {
-        steady = 0;
-        SetForegroundWindow(window_);  // as a click on the widget would
-        return false;
-      }
-      return ++steady >= 3;  // and it stays so
-    });
+             const bool front = IsWindowVisible(window_) && GetForegroundWindow() == window_;
+             steady = front ? steady + 1 : 0;
+             return steady >= 3;
+           }) &&
+           drawn(window_);
   };
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -43,6 +44,71 @@ void sendKeys(std::initializer_list<WORD> keys) {
   EXPECT_EQ(sent, inputs.size()) << "SendInput failed: " << GetLastError();
 }
 
+void typeText(std::wstring_view text) {
+  for (wchar_t c : text) {
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wScan = inputs[1].ki.wScan = c;
+    inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    inputs[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
+  }
+}
+
+HWND taskbar() {
+  HWND bar = nullptr;
+  if (eventually([&] { return (bar = FindWindowW(L"Shell_TrayWnd", nullptr)) != nullptr; },
+                 std::chrono::seconds(20))) {
+    return bar;
+  }
+  std::ostringstream shown;
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    wchar_t name[64] = L"";
+    GetClassNameW(w, name, 64);
+    if (IsWindowVisible(w)) shown << " " << narrow(name);
+  }
+  ADD_FAILURE() << "no taskbar: is the program on Wine's desktop? Windows shown:" << shown.str();
+  return nullptr;
+}
+
+RECT trayCell(int index) {
+  // Wine lays the tray icons out from the taskbar's right end leftwards, each
+  // in a cell of a small icon and a 2-pixel border all round.
+  const RECT bar = rectOf(taskbar());
+  const LONG width = GetSystemMetrics(SM_CXSMICON) + 4;
+  const LONG height = GetSystemMetrics(SM_CYSMICON) + 4;
+  return {bar.right - (index + 1) * width, bar.top, bar.right - index * width, bar.top + height};
+}
+
+void clickDesktop() {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const HWND desktop = GetDesktopWindow();
+  // The first of a few points across the upper half that no window covers.
+  for (int step = 1; step < 8; ++step) {
+    const POINT p{work.left + (work.right - work.left) * step / 8, work.top + 24};
+    if (GetAncestor(WindowFromPoint(p), GA_ROOT) == desktop || WindowFromPoint(p) == desktop) {
+      clickAt(p, button::left);
+      return;
+    }
+  }
+  ADD_FAILURE() << "windows cover every point of the desktop's top";
+}
+
+bool drawn(HWND window, std::chrono::milliseconds limit) {
+  const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
+  const std::uint32_t bare =
+      (GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop);
+  return eventually(
+      [&] {
+        const RECT r = rectOf(window);
+        const POINT p{r.left + 6, (r.top + r.bottom) / 2};
+        const auto pixel = captureScreen({p.x, p.y, p.x + 1, p.y + 1});
+        return IsWindowVisible(window) && pixel && pixel->at(0, 0) != bare;
+      },
+      limit);
+}
+
 bool runOnLinux(const std::string& command) {
   // Wine starts a program of the Linux side as it would a Windows one, but
   // cannot wait for it: the shell around it leaves a file with its status.
@@ -74,12 +140,26 @@ bool runOnLinux(const std::string& command) {
   return ended && text == "0\n";
 }
 
-bool xdotool(const std::string& arguments) {
-  return runOnLinux("xdotool " + arguments);
-}
-
 void pointAt(POINT screen) {
-  EXPECT_TRUE(SetCursorPos(screen.x, screen.y));
+  // Wine moves the X pointer along, and the X server's report of an earlier
+  // move can arrive after this one and take the pointer back there: the
+  // pointer is in place once it has stayed there a while. It is put back
+  // only now and then, since every move brings a report of its own.
+  SetCursorPos(screen.x, screen.y);
+  auto placedAt = std::chrono::steady_clock::now();
+  int stayed = 0;
+  const bool placed = eventually([&] {
+    POINT now{};
+    GetCursorPos(&now);
+    if (now.x == screen.x && now.y == screen.y) return ++stayed >= 3;
+    stayed = 0;
+    if (std::chrono::steady_clock::now() - placedAt > std::chrono::milliseconds(500)) {
+      SetCursorPos(screen.x, screen.y);
+      placedAt = std::chrono::steady_clock::now();
+    }
+    return false;
+  });
+  EXPECT_TRUE(placed) << "the pointer does not stay at " << screen.x << "," << screen.y;
 }
 
 void click(button which) {

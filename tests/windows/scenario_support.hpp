@@ -41,10 +41,6 @@ void sendKeys(std::initializer_list<WORD> keys);
 // Runs `command` (shell words; quote with single quotes) with the Linux
 // side's /bin/sh and waits for it; true when it ended with status 0.
 bool runOnLinux(const std::string& command);
-// Runs the X server's own input tool, xdotool, with `arguments` (shell
-// words; quote with single quotes): input as the desktop would deliver it.
-// True when it ran and succeeded.
-bool xdotool(const std::string& arguments);
 
 enum class button { left, right };
 void pointAt(POINT screen);
@@ -56,6 +52,25 @@ POINT centre(const RECT& r);
 RECT rectOf(HWND window);
 // The smallest rectangle holding every part, grown by `margin` and kept on the screen.
 RECT around(std::initializer_list<RECT> parts, int margin);
+
+// Text typed as a user types it, character by character into the window
+// with the keyboard focus. Like sendKeys it goes through Wine's own input
+// queue to the foreground window, whichever X window holds the X focus.
+void typeText(std::wstring_view text);
+
+// --- Wine's desktop: a taskbar along the bottom, the tray at its right end ---
+
+// The taskbar, once the desktop shows it.
+HWND taskbar();
+// Cell `index` of the taskbar's notification area, counted from its right end.
+RECT trayCell(int index = 0);
+// A click on the bare desktop, away from every window: what a user's "click
+// elsewhere" is.
+void clickDesktop();
+// Waits until `window` shows on the screen, not only to Win32: the desktop
+// maps a window shown a moment later, and until then shows itself, and takes
+// the clicks, where the window is.
+bool drawn(HWND window, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // Popup menus ("#32768" windows) on show, the first opened first.
 std::vector<HWND> openMenus();

@@ -113,14 +113,19 @@ class settingsTest : public widgetTest {
   static void answer(HWND box, int button) {
     const HWND control = GetDlgItem(box, button);
     ASSERT_NE(control, nullptr) << "the box has no button " << button;
+    ASSERT_TRUE(drawn(box)) << "the box is not on the screen";
     clickAt(centre(rectOf(control)), button::left);
     EXPECT_TRUE(eventually([&] { return !IsWindow(box) || !IsWindowVisible(box); }))
         << "the box stays";
   }
-  // A box takes activation from the widget, which hides; the user opens it again.
+  // The widget stays on show under a box of its own and is in front again
+  // once the box is answered; should it have hidden, the user opens it again
+  // from the tray.
   void showAgain() {
-    PostMessageW(window_, kMsgShow, 0, 0);
-    ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }));
+    if (!IsWindowVisible(window_)) clickAt(centre(trayCell(0)), button::left);
+    ASSERT_TRUE(
+        eventually([&] { return IsWindowVisible(window_) && GetForegroundWindow() == window_; }));
+    ASSERT_TRUE(drawn(window_));
   }
 };
 
@@ -392,9 +397,10 @@ class ReminderDialog : public settingsTest, public ::testing::WithParamInterface
     clickAt(centre(rectOf(GetDlgItem(dialog, 100))), button::left);
     ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == dialog; }))
         << "the dialog is not in front";
-    ASSERT_TRUE(xdotool("key End shift+Home"));
-    ASSERT_TRUE(xdotool("type --delay 40 '" + text + "'"));
-    ASSERT_TRUE(xdotool("key Return"));
+    sendKeys({VK_END});
+    sendKeys({VK_SHIFT, VK_HOME});
+    typeText(wide(text));
+    sendKeys({VK_RETURN});
   }
 };
 

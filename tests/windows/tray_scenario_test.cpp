@@ -1,8 +1,7 @@
 // The tray icon and its menus seen from outside: the real KestroTray.exe under
-// Wine, with a notification area on the virtual display (trayer, an XEMBED
-// tray that scripts/wine-run starts when KESTRO_WINE_TRAY is set) and the
+// Wine, on Wine's desktop with its taskbar and notification area, and the
 // loopback stand-in (127.0.0.1:47443, kept by the test run) serving the
-// schedule. The test finds the icon where Wine docks it, clicks it and its
+// schedule. The test finds the icon in the taskbar's tray, clicks it and its
 // menus with real input, reads the tooltip the tray shows, compares the
 // icon's pixels with the program's own icon resources, watches the stand-in
 // for the downloads a menu command starts, and saves screenshots of the tray
@@ -194,13 +193,7 @@ std::string firstTipLine(int lang) {
   return std::string(lang == 2 ? "Ladan" : "Ладан") + " · " + std::string(kGroup);
 }
 
-// --- The notification area as Wine shows it ---------------------------------------
-
-// Wine docks every tray icon as a window of this class. In an X notification
-// area the top-level window above it is the tray's own, which Wine knows as a
-// foreign window; without one, Wine keeps the icons in a window of its own.
-constexpr wchar_t kDockedIconClass[] = L"__winex11_tray_icon";
-constexpr wchar_t kForeignClass[] = L"__wine_x11_foreign_window";
+// --- The notification area of Wine's taskbar ---------------------------------------
 
 std::wstring classOf(HWND window) {
   wchar_t name[128] = L"";
@@ -208,50 +201,31 @@ std::wstring classOf(HWND window) {
   return name;
 }
 
-struct trayIcon {
-  HWND window;
-  bool docked;  // in the X notification area
-};
-
-BOOL CALLBACK collectIcon(HWND window, LPARAM into) {
-  if (classOf(window) == kDockedIconClass && IsWindowVisible(window)) {
-    reinterpret_cast<std::set<HWND>*>(into)->insert(window);
-  }
-  return TRUE;
+// The program's icon is the only one, in the rightmost cell.
+RECT iconRect() {
+  return trayCell(0);
 }
 
-BOOL CALLBACK collectIconsBelow(HWND top, LPARAM into) {
-  EnumChildWindows(top, collectIcon, into);  // every descendant, not only children
-  return TRUE;
+// The taskbar's right end, where the tray is, for screenshots.
+RECT trayRect() {
+  const RECT bar = rectOf(taskbar());
+  const RECT icon = iconRect();
+  return {bar.right - 8 * (icon.right - icon.left), bar.top, bar.right, bar.bottom};
 }
 
-// Every tray icon that Wine shows, in a notification area or not.
-std::vector<trayIcon> trayIcons() {
-  std::set<HWND> found;
-  EnumWindows(collectIconsBelow, reinterpret_cast<LPARAM>(&found));
-  std::vector<trayIcon> out;
-  for (HWND window : found) {
-    out.push_back({window, classOf(GetAncestor(window, GA_ROOT)) == kForeignClass});
-  }
-  return out;
+std::optional<image> capture(const RECT& area) {
+  return kestro::testing::captureScreen(area);
 }
 
-// The one icon in the notification area, once it is there.
-std::optional<HWND> dockedIcon(std::chrono::milliseconds limit = 10s) {
-  std::optional<HWND> icon;
-  eventually(
-      [&] {
-        const auto icons = trayIcons();
-        icon.reset();
-        if (icons.size() == 1 && icons[0].docked) icon = icons[0].window;
-        return icon.has_value();
-      },
-      limit);
-  return icon;
+// Whether tray cell `index` shows no icon: one colour all over.
+bool cellEmpty(int index) {
+  const auto shot = capture(trayCell(index));
+  return shot && std::all_of(shot->pixels.begin(), shot->pixels.end(),
+                             [&](std::uint32_t p) { return p == shot->pixels.front(); });
 }
 
 bool noTrayIcon(std::chrono::milliseconds limit = 10s) {
-  return eventually([] { return trayIcons().empty(); }, limit);
+  return eventually([] { return cellEmpty(0); }, limit);
 }
 
 // The tooltip window that the tray shows for `icon`, and its text.
@@ -260,19 +234,21 @@ struct tooltip {
   std::string text;
 };
 
-std::optional<tooltip> shownTooltip(HWND icon) {
+// The tray's tooltip on show, not counting balloons.
+std::optional<tooltip> shownTooltip() {
   struct search {
     DWORD process;
     std::optional<tooltip> found;
   } s{0, std::nullopt};
-  GetWindowThreadProcessId(icon, &s.process);
+  GetWindowThreadProcessId(taskbar(), &s.process);
   EnumWindows(
       [](HWND window, LPARAM into) -> BOOL {
         auto& state = *reinterpret_cast<search*>(into);
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
         if (process != state.process || !IsWindowVisible(window) ||
-            classOf(window) != L"tooltips_class32") {
+            classOf(window) != L"tooltips_class32" ||
+            (GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON) != 0) {
           return TRUE;
         }
         wchar_t text[256] = L"";
@@ -288,22 +264,22 @@ std::optional<tooltip> shownTooltip(HWND icon) {
 
 // Hovers over the icon until the tray's tooltip says `expected`; the last
 // tooltip seen either way.
-tooltip hoverUntil(HWND icon, const std::string& expected, std::chrono::milliseconds limit = 10s) {
+tooltip hoverUntil(const std::string& expected, std::chrono::milliseconds limit = 10s) {
   tooltip last;
   eventually(
       [&] {
         // The tip is read when the pointer comes, so it comes anew each round.
         parkPointer();
         std::this_thread::sleep_for(100ms);
-        const POINT at = centre(rectOf(icon));
+        const POINT at = centre(iconRect());
         SetCursorPos(at.x, at.y);
         INPUT nudge{};
         nudge.type = INPUT_MOUSE;
         nudge.mi.dwFlags = MOUSEEVENTF_MOVE;
         nudge.mi.dx = 1;
         SendInput(1, &nudge, sizeof nudge);
-        eventually([&] { return shownTooltip(icon).has_value(); }, 3s);
-        if (auto tip = shownTooltip(icon)) last = *tip;
+        eventually([&] { return shownTooltip().has_value(); }, 3s);
+        if (auto tip = shownTooltip()) last = *tip;
         return last.text == expected;
       },
       limit);
@@ -335,10 +311,6 @@ class visibilityWatch {
 };
 
 // --- Pictures ------------------------------------------------------------------------
-
-std::optional<image> capture(const RECT& area) {
-  return kestro::testing::captureScreen(area);
-}
 
 void save(const image& shot, const std::string& name) {
   EXPECT_TRUE(kestro::testing::writePng(screenshotDir() / name, shot)) << name;
@@ -381,7 +353,7 @@ int distance(const image& a, const image& b) {
   return most;
 }
 
-// Which of the four tray icons the picture of the docked icon shows, and how
+// Which of the four tray icons the picture of the tray's cell shows, and how
 // closely.
 struct iconMatch {
   int id = 0;
@@ -438,9 +410,7 @@ class trayTest : public ::testing::Test {
     ASSERT_NE(process_, nullptr);
     ASSERT_TRUE(eventually([&] { return (window_ = FindWindowW(kWindowClass, nullptr)); }))
         << "the widget window did not appear";
-    const auto icon = dockedIcon();
-    ASSERT_TRUE(icon) << "no icon in the notification area";
-    icon_ = *icon;
+    ASSERT_TRUE(iconShown()) << "no icon in the notification area";
   }
 
   std::filesystem::path settingsFolder() const { return appData_.path() / "KestroTray"; }
@@ -456,20 +426,15 @@ class trayTest : public ::testing::Test {
         [&] { return std::filesystem::exists(cacheFile()) && cached().Saved > after; });
   }
 
-  RECT iconRect() const { return rectOf(icon_); }
-  // The icon's cell and the tray around it.
-  RECT trayRect() const { return rectOf(GetAncestor(icon_, GA_ROOT)); }
-  // The tray lays out a newly docked icon a moment after docking it.
-  bool iconLaidOut() const {
-    return eventually([&] {
-      const RECT tray = trayRect();
-      return PtInRect(&tray, centre(iconRect())) != FALSE;
-    });
-  }
-
   std::optional<image> iconPicture() const { return capture(iconRect()); }
 
-  // Waits until the docked icon shows resource `id`; the last match either way.
+  // Waits until the tray shows one of the program's icons.
+  bool iconShown() const {
+    return eventually(
+        [&] { return whichIcon(iconPicture().value_or(image{})).distance <= kSamePicture; });
+  }
+
+  // Waits until the tray shows icon resource `id`; the last match either way.
   iconMatch iconBecomes(int id) const {
     iconMatch last;
     eventually([&] {
@@ -494,7 +459,6 @@ class trayTest : public ::testing::Test {
   int lang_ = 0;
   HANDLE process_ = nullptr;
   HWND window_ = nullptr;
-  HWND icon_ = nullptr;
 };
 
 // --- Hidden start, the icon's left click and a second start --------------------------
@@ -504,8 +468,6 @@ using TrayIcon = trayTest;
 TEST_F(TrayIcon, HiddenStartLeftClicksToggleThePanelAndASecondStartShowsIt) {
   ASSERT_NO_FATAL_FAILURE(start(L"--tray"));
   EXPECT_FALSE(IsWindowVisible(window_)) << "a hidden start shows the panel";
-  EXPECT_TRUE(iconLaidOut()) << "the icon is not inside the tray";
-  const RECT tray = trayRect();
 
   clickAt(centre(iconRect()), button::left);
   ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
@@ -516,7 +478,8 @@ TEST_F(TrayIcon, HiddenStartLeftClicksToggleThePanelAndASecondStartShowsIt) {
   const RECT frame = rectOf(window_);
   EXPECT_EQ(frame.right, monitor.rcWork.right - 12) << "not at the work area's corner";
   EXPECT_EQ(frame.bottom, monitor.rcWork.bottom - 12) << "not at the work area's corner";
-  if (auto shot = capture(around({frame, tray}, 0))) save(*shot, "panel-from-tray.png");
+  EXPECT_TRUE(drawn(window_)) << "the panel shown from the tray is not on the screen";
+  if (auto shot = capture(around({frame, trayRect()}, 0))) save(*shot, "panel-from-tray.png");
 
   {
     const visibilityWatch watch(window_);
@@ -542,7 +505,7 @@ TEST_F(TrayIcon, HiddenStartLeftClicksToggleThePanelAndASecondStartShowsIt) {
   EXPECT_EQ(status, 0u);
   EXPECT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
       << "the second start did not show the first instance's panel";
-  EXPECT_EQ(trayIcons().size(), 1u) << "the second start added an icon of its own";
+  EXPECT_TRUE(cellEmpty(1)) << "the second start added an icon of its own";
 }
 
 // --- The icon follows the schedule; the menu refreshes it ------------------------------
@@ -567,7 +530,7 @@ TEST_P(TrayStates, IconAndTooltipFollowTheScheduleAndTheMenuRefreshesIt) {
   EXPECT_EQ(outage.id, before.icon) << "the icon does not show the outage going on";
   EXPECT_LE(outage.distance, kSamePicture) << "the icon differs from resource " << outage.id;
   const auto outagePicture = iconPicture();
-  const tooltip outageTip = hoverUntil(icon_, expectedTip(before));
+  const tooltip outageTip = hoverUntil(expectedTip(before));
   EXPECT_EQ(outageTip.text, expectedTip(before));
   if (auto shot = capture(around({trayRect(), rectOf(outageTip.window)}, 4))) {
     save(*shot, std::string("tray-outage-") + langName() + ".png");
@@ -598,7 +561,7 @@ TEST_P(TrayStates, IconAndTooltipFollowTheScheduleAndTheMenuRefreshesIt) {
   EXPECT_LE(powerOn.distance, kSamePicture) << "the icon differs from resource " << powerOn.id;
   EXPECT_TRUE(outagePicture && *outagePicture != iconPicture().value_or(image{}))
       << "the icon's picture did not change";
-  const tooltip powerOnTip = hoverUntil(icon_, expectedTip(after));
+  const tooltip powerOnTip = hoverUntil(expectedTip(after));
   EXPECT_EQ(powerOnTip.text, expectedTip(after));
   if (auto shot = capture(around({trayRect(), rectOf(powerOnTip.window)}, 4))) {
     save(*shot, std::string("tray-poweron-") + langName() + ".png");
@@ -613,12 +576,10 @@ INSTANTIATE_TEST_SUITE_P(, TrayStates,
 // --- The refresh-interval menu of the panel's footer ---------------------------------------
 
 TEST_F(TrayIcon, FooterIntervalMenuSavesTheRefreshInterval) {
-  // Shown from the docked icon: under trayer, docking can take activation from
-  // a panel shown at start, which then hides.
-  ASSERT_NO_FATAL_FAILURE(start(L"--tray", 0, 15));
-  ASSERT_TRUE(iconLaidOut()) << "the icon is not inside the tray";
-  clickAt(centre(iconRect()), button::left);
-  ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }));
+  ASSERT_NO_FATAL_FAILURE(start(L"", 0, 15));
+  ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window_; }))
+      << "the panel shown at start is not in front";
+  ASSERT_TRUE(drawn(window_));
   // The footer's status line, design rectangle 18, 437, 230 × 29 of 440 × 475.
   RECT client{};
   GetClientRect(window_, &client);
@@ -680,6 +641,14 @@ TEST_P(TrayReminder, OneBalloonBeforeAnOutageAlsoAcrossARestart) {
   if (auto shot = capture(around({rectOf(shown.front()), trayRect()}, 4))) {
     save(*shot, std::string("reminder-balloon-") + langName() + ".png");
   }
+  // The balloon answers WM_GETTEXT with its text, below the title.
+  wchar_t said[256] = L"";
+  SendMessageTimeoutW(shown.front(), WM_GETTEXT, std::size(said), reinterpret_cast<LPARAM>(said),
+                      SMTO_ABORTIFHUNG, 1000, nullptr);
+  const std::string text = narrow(said);
+  EXPECT_EQ(text.rfind(firstTipLine(GetParam().lang) + "\n", 0), 0u) << text;
+  EXPECT_NE(text.find(kyivClock(coming.start) + " — " + kyivClock(coming.end)), std::string::npos)
+      << text;
   const std::filesystem::path record = settingsFolder() / std::string(kNoticesFile);
   const std::string key =
       std::string(city(kCity).region) + "/" + std::string(kGroup) + "/" +
@@ -720,7 +689,7 @@ TEST_F(TrayIcon, TaskbarCreatedBringsTheIconBackAndExitRemovesIt) {
   scheduleFeed feed(now.outages);
   ASSERT_NO_FATAL_FAILURE(start(L"--tray"));
   ASSERT_TRUE(downloadedAfter(kNoTime));
-  const std::string tip = hoverUntil(icon_, expectedTip(now)).text;
+  const std::string tip = hoverUntil(expectedTip(now)).text;
   EXPECT_EQ(tip, expectedTip(now));
   parkPointer();
 
@@ -732,10 +701,8 @@ TEST_F(TrayIcon, TaskbarCreatedBringsTheIconBackAndExitRemovesIt) {
   ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &lost));
   ASSERT_TRUE(noTrayIcon()) << "the icon did not go";
   PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-  const auto back = dockedIcon();
-  ASSERT_TRUE(back) << "the icon did not come back after TaskbarCreated";
-  icon_ = *back;
-  EXPECT_EQ(hoverUntil(icon_, tip).text, tip) << "the icon came back with another tooltip";
+  ASSERT_TRUE(iconShown()) << "the icon did not come back after TaskbarCreated";
+  EXPECT_EQ(hoverUntil(tip).text, tip) << "the icon came back with another tooltip";
   EXPECT_EQ(iconBecomes(now.icon).id, now.icon) << "the icon came back with another picture";
   parkPointer();
 

@@ -136,6 +136,7 @@ std::string boxText(HWND box) {
 void press(HWND box, int button) {
   const HWND control = GetDlgItem(box, button);
   ASSERT_NE(control, nullptr) << "the box has no button " << button;
+  ASSERT_TRUE(drawn(box)) << "the box is not on the screen";
   clickAt(centre(rectOf(control)), button::left);
   EXPECT_TRUE(eventually([&] { return !IsWindow(box) || !IsWindowVisible(box); }))
       << "the box stays";
@@ -264,24 +265,21 @@ class UpdateScenario : public ::testing::Test {
     ASSERT_TRUE(process_);
     widget_ = widgetOfProgram(20s);
     ASSERT_NE(widget_, nullptr) << "the program did not start";
+    ASSERT_TRUE(eventually([&] { return IsWindowVisible(widget_) != FALSE; }))
+        << "the widget did not show at start";
     ASSERT_TRUE(widgetInFront());
   }
 
-  // Wine's own tray window appears when the program adds its icon, and may
-  // take activation from the widget, which then hides: the user opens it
-  // again, as often as that takes.
+  // A dialog or box takes activation from the widget, which hides as it
+  // should: the user opens it again from the tray.
   bool widgetInFront() const {
-    auto lastAsked = std::chrono::steady_clock::now();
-    return eventually(
-        [&] {
-          if (IsWindowVisible(widget_) && GetForegroundWindow() == widget_) return true;
-          if (std::chrono::steady_clock::now() - lastAsked > 1s) {
-            PostMessageW(widget_, kMsgShow, 0, 0);
-            lastAsked = std::chrono::steady_clock::now();
-          }
-          return false;
-        },
-        20s);
+    if (!IsWindowVisible(widget_)) {
+      clickAt(centre(trayCell(0)), button::left);
+      parkPointer();
+    }
+    return eventually([&] { return IsWindowVisible(widget_) && GetForegroundWindow() == widget_; },
+                      20s) &&
+           drawn(widget_);
   }
 
   POINT onPanel(int x, int y) const {
@@ -301,18 +299,15 @@ class UpdateScenario : public ::testing::Test {
   // The settings panel's update field opens the update menu; `downs` presses
   // of Down pick its item (separators are passed over).
   void chooseFromUpdateMenu(int downs, const std::string& screenshot = {}) {
-    std::optional<HWND> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      ASSERT_TRUE(widgetInFront()) << "the widget does not come to the front";
+    ASSERT_TRUE(widgetInFront()) << "the widget does not come to the front";
+    parkPointer();
+    if (!settingsOnShow()) {
+      clickAt(onPanel(358, 37), button::left);  // the ⚙ button
       parkPointer();
-      if (!settingsOnShow()) {
-        clickAt(onPanel(358, 37), button::left);  // the ⚙ button
-        parkPointer();
-        if (!eventually([&] { return settingsOnShow(); }, 3s)) continue;
-      }
-      clickAt(onPanel(318, 382), button::left);  // "Update and rollback"
-      menu = openMenu(3s);
+      ASSERT_TRUE(eventually([&] { return settingsOnShow(); }, 3s)) << "no settings panel";
     }
+    clickAt(onPanel(318, 382), button::left);  // "Update and rollback"
+    const std::optional<HWND> menu = openMenu(3s);
     ASSERT_TRUE(menu) << "the update field opens no menu";
     for (int i = 0; i < downs; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
     if (!screenshot.empty()) saveShot(screenshot, {widget_, *menu});
@@ -329,11 +324,11 @@ class UpdateScenario : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == dialog; }))
         << "the dialog is not in front";
     if (file.empty()) {
-      ASSERT_TRUE(xdotool("key Escape"));
+      sendKeys({VK_ESCAPE});
     } else {
-      ASSERT_TRUE(xdotool("type --delay 10 '" + narrow(file.wstring()) + "'"));
+      typeText(file.wstring());
       if (!screenshot.empty()) saveShot(screenshot, {dialog});
-      ASSERT_TRUE(xdotool("key Return"));
+      sendKeys({VK_RETURN});
     }
     EXPECT_TRUE(eventually([&] { return !IsWindow(dialog); })) << "the dialog stays";
   }

@@ -220,6 +220,7 @@ class widgetTest : public ::testing::Test {
     })) << "the widget did not appear";
     ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == window_; }))
         << "the widget did not come to the front";
+    ASSERT_TRUE(drawn(window_)) << "the widget is not on the screen";
   }
 
   void quit() {
