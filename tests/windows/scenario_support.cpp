@@ -84,7 +84,8 @@ void clickDesktop() {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const HWND desktop = GetDesktopWindow();
-  // The first of a few points across the upper half that no window covers.
+  // The first of a few points along the top of the work area that no window
+  // covers.
   for (int step = 1; step < 8; ++step) {
     const POINT p{work.left + (work.right - work.left) * step / 8, work.top + 24};
     if (GetAncestor(WindowFromPoint(p), GA_ROOT) == desktop || WindowFromPoint(p) == desktop) {
