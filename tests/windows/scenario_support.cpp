@@ -164,10 +164,22 @@ void pointAt(POINT screen) {
 }
 
 void click(button which) {
+  // Each press and release carries the place it happens at, as a mouse's
+  // do: a late report of an earlier pointer move cannot put the release
+  // anywhere else.
+  POINT at{};
+  GetCursorPos(&at);
+  const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   INPUT inputs[2]{};
-  inputs[0].type = inputs[1].type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
-  inputs[1].mi.dwFlags = which == button::left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+  for (INPUT& each : inputs) {
+    each.type = INPUT_MOUSE;
+    each.mi.dx = MulDiv(at.x, 65535, width - 1);
+    each.mi.dy = MulDiv(at.y, 65535, height - 1);
+  }
+  const DWORD place = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[0].mi.dwFlags =
+      place | (which == button::left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN);
+  inputs[1].mi.dwFlags = place | (which == button::left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP);
   EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u) << "SendInput failed: " << GetLastError();
 }
 
