@@ -98,10 +98,11 @@ std::uint32_t kindColor(const palette& p, int kind) {
 void paintTimeline(shell& s, canvas& c, instant now, instant shown,
                    const std::vector<slot>& slots) {
   const palette& p = s.theme.activePalette;
-  c.box(18, 263, 404, 15, 10, p.selectedFill);
+  const field bar = kTimelineBar;
+  c.box(bar.x, bar.y, bar.w, bar.h, 10, p.selectedFill);
   for (const slot& each : slots) {
     const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
-    if (x2 > x1) c.box(18 + x1, 263, x2 - x1, 15, 7, each.Possible ? p.possible : p.outage);
+    if (x2 > x1) c.box(bar.x + x1, bar.y, x2 - x1, bar.h, 7, each.Possible ? p.possible : p.outage);
   }
   if (s.selectedTab == 0 && !slots.empty()) {
     const int x = 18 + timelineX(now, shown);
@@ -115,21 +116,22 @@ void paintIntervals(shell& s, canvas& c, const std::vector<slot>& slots) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
   if (slots.empty()) {
-    c.txt(tr(kNoSlotsTitle, lang), 18, 329, 404, 16, p.text, true);
-    c.txt(tr(kNoSlotsDetail, lang), 18, 355, 404, 13, p.subtext, false);
+    c.txt(tr(kNoSlotsTitle, lang), kNoSlotsTitleSpot, p.text, true);
+    c.txt(tr(kNoSlotsDetail, lang), kNoSlotsDetailSpot, p.subtext, false);
     return;
   }
-  constexpr std::size_t kRows = 4;
+  constexpr auto kRows = static_cast<std::size_t>(kIntervalRows);
   for (std::size_t j = 0; j < std::min(slots.size(), kRows); ++j) {
     const slot& each = slots[j];
-    const int y = 310 + 24 * static_cast<int>(j);
-    c.box(18, y, 404, 21, 8, p.card);
+    const field row = intervalRow(static_cast<int>(j));
+    const int y = row.y;
+    c.box(row.x, y, row.w, row.h, 8, p.card);
     c.box(28, y + 6, 8, 8, 5, each.Possible ? p.possible : p.outage);
     c.txt(intervalLabel(each), 48, y + 1, 202, 14, p.text, true);
     c.txt(intervalDuration(each, lang), 275, y + 2, 134, 13, p.subtext, false, kRight);
   }
   if (slots.size() > kRows) {
-    c.txt(moreIntervalsLine(static_cast<int>(slots.size() - kRows), lang), 27, 405, 386, 12,
+    c.txt(moreIntervalsLine(static_cast<int>(slots.size() - kRows), lang), kMoreIntervalsSpot,
           p.accent, false);
   }
 }
@@ -154,7 +156,7 @@ void paintMain(shell& s, canvas& c) {
   // a corner of its own.
   const clientArea& client = c.client();
   c.drawBrand(client.px(17), client.py(17), client.px(40));
-  c.txt(kBrandTitle, 67, 16, 205, 25, p.text, true);
+  c.txt(kBrandTitle, kBrandSpot, p.text, true);
   const buttonColors place = paintMainButton(s, c, kFieldSettlement, kNoFill);
   c.txt(std::string(name(city(s.app.appPrefs.City), lang)) + "  ▾", 68, 43, 172, 14, place.second,
         true);
@@ -175,12 +177,13 @@ void paintMain(shell& s, canvas& c) {
   const scheduleState& schedule = s.app.schedule;
   const headlineText h = headline(s.app.currentQueue, schedule.currentSnapshot, schedule.fetching,
                                   schedule.fetchFailed, lang, now);
-  styledCard(c, 18, 111, 404, 117, s.theme.activeStyle, p, s.theme.surfaceColor, true);
+  const field card = kHeadlineCard;
+  styledCard(c, card.x, card.y, card.w, card.h, s.theme.activeStyle, p, s.theme.surfaceColor, true);
   const std::uint32_t kc = kindColor(p, h.kind);
   c.box(30, 127, 4, 83, 4, kc);
-  c.txt(h.label, 45, 127, 350, 12, kc, true);
-  c.txt(h.title, 44, 149, 360, 33, p.text, true);
-  c.txt(h.detail, 45, 196, 365, 13, p.subtext, false);
+  c.txt(h.label, kHeadlineLabelSpot, kc, true);
+  c.txt(h.title, kHeadlineTitleSpot, p.text, true);
+  c.txt(h.detail, kHeadlineDetailSpot, p.subtext, false);
 
   const instant shown = shownDay(now, s.selectedTab);
   const std::vector<slot> slots = slotsFor(shown, schedule.currentSnapshot.Slots);
