@@ -318,6 +318,24 @@ std::vector<std::string_view> accStateNames(unsigned states) {
   return out;
 }
 
+std::string_view accDefaultAction(const accElement& e, int lang) {
+  if (!e.clickable) return {};
+  switch (e.role) {
+    case accRole::menuButton:
+      return tr({"Открыть", "Відкрити", "Open"}, lang);
+    case accRole::pageTab:
+      return tr({"Переключить", "Перемкнути", "Switch"}, lang);
+    case accRole::listItem:
+      // An incident card opens its post; a theme or group card chooses it.
+      if (e.focusId >= kFieldNotice) return tr({"Перейти", "Перейти", "Jump"}, lang);
+      return tr({"Выбрать", "Вибрати", "Select"}, lang);
+    case accRole::link:
+      return tr({"Перейти", "Перейти", "Jump"}, lang);
+    default:
+      return tr({"Нажать", "Натиснути", "Press"}, lang);
+  }
+}
+
 std::vector<int> mainFocusOrder(int tab, int noticeCount) {
   std::vector<int> order;
   for (int id = kFieldSettlement; id <= kFieldRefresh; ++id) order.push_back(id);

@@ -72,6 +72,10 @@ std::string_view accRoleName(accRole role);
 // "focusable", "focused", "selectable", "selected", "unavailable", in that order.
 std::vector<std::string_view> accStateNames(unsigned states);
 
+// What the default action of a clickable element is called, as Windows' own
+// controls call theirs ("Press", "Open", "Switch", "Select", "Jump"); "" for none.
+std::string_view accDefaultAction(const accElement& e, int lang);
+
 // The main panel's controls in reading order on tab `tab` with `noticeCount`
 // incident cards.
 std::vector<int> mainFocusOrder(int tab, int noticeCount);

@@ -122,7 +122,8 @@ void paintIncidents(shell& s, canvas& c, instant now) {
       const bool hovered = s.mainHover == id;
       const field card = mainField(id);
       const int top = card.y;
-      const std::uint32_t textColor = panelButton(c, p, card, 12, p.card, hovered, false).first;
+      const std::uint32_t textColor =
+          panelButton(c, p, card, 12, p.card, hovered, mainFocusShown(s, id)).first;
       std::uint32_t headerColor = p.accent;
       if (hovered) {
         headerColor = textColor;
@@ -145,13 +146,15 @@ void paintIncidents(shell& s, canvas& c, instant now) {
     c.txt(std::string(tr(kIncidentChecked, lang)) + incidentTime(data.Checked) + " · Ritmo UA",
           kIncidentCheckedSpot, p.faint, false);
   }
-  const std::uint32_t lookupColor = panelButton(c, p, mainField(kFieldIncidentsLeft), 12, p.card,
-                                                s.mainHover == kFieldIncidentsLeft, false)
-                                        .third;
+  const std::uint32_t lookupColor =
+      panelButton(c, p, mainField(kFieldIncidentsLeft), 12, p.card,
+                  s.mainHover == kFieldIncidentsLeft, mainFocusShown(s, kFieldIncidentsLeft))
+          .third;
   c.txt(tr(kIncidentLookupButton, lang), 22, 444, 217, 12, lookupColor, true, kCentre);
-  const std::uint32_t regionColor = panelButton(c, p, mainField(kFieldIncidentsRight), 12, p.card,
-                                                s.mainHover == kFieldIncidentsRight, false)
-                                        .third;
+  const std::uint32_t regionColor =
+      panelButton(c, p, mainField(kFieldIncidentsRight), 12, p.card,
+                  s.mainHover == kFieldIncidentsRight, mainFocusShown(s, kFieldIncidentsRight))
+          .third;
   c.txt(tr(kIncidentRegionButton, lang), 255, 444, 163, 12, regionColor, true, kCentre);
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "accessible.hpp"
+#include "accessible_windows.hpp"
 #include "cadence_windows.hpp"
 #include "group_picker_windows.hpp"
 #include "headline.hpp"
@@ -46,6 +48,7 @@ void onTick(shell& s) {
 void shutdown(shell& s) {
   stopPoll(s);
   s.app.downloads.stop();
+  s.accessibility.disconnect();
   NOTIFYICONDATAW iconData = iconRecord(s);
   Shell_NotifyIconW(NIM_DELETE, &iconData);
   s.drawing.fonts.clear();
@@ -58,7 +61,10 @@ void shutdown(shell& s) {
 // --- the main panel -------------------------------------------------------
 
 buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
-  return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, false);
+  const bool focused = mainFocusShown(s, id);
+  // A button without a fill of its own rings the panel's background.
+  if (focused && fill == kNoFill) fill = s.theme.activePalette.background;
+  return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, focused);
 }
 
 void tabButtons(shell& s, canvas& c, instant now) {
@@ -211,6 +217,8 @@ bool isGridKey(WPARAM key) {
   return key == kKeyTab || key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown;
 }
 
+void mainClick(shell& s, pixelPoint p);
+
 // True when the key was handled.
 bool mainKey(shell& s, WPARAM key) {
   switch (key) {
@@ -229,6 +237,20 @@ bool mainKey(shell& s, WPARAM key) {
     case VK_F2:
       openGroupPicker(s);
       return true;
+    case kKeyTab:
+      s.mainFocus =
+          mainFocusMove(s.mainFocus, GetKeyState(VK_SHIFT) < 0, s.selectedTab, noticeCount(s));
+      s.focusCues = true;
+      redrawSettings(s);
+      return true;
+    case kKeyEnter:
+    case kKeySpace: {
+      if (s.mainFocus == 0) return false;
+      s.focusCues = true;
+      const field f = mainField(s.mainFocus);
+      mainClick(s, {f.x + f.w / 2, f.y + f.h / 2});
+      return true;
+    }
     case VK_F5:
       if (s.selectedTab == 2) {
         refreshIncidents(s, true);
@@ -467,6 +489,7 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       PAINTSTRUCT ps{};
       if (HDC dc = BeginPaint(window, &ps)) panelPaint(s, dc);
       EndPaint(window, &ps);
+      announceChanges(s);
       return 0;
     }
     case WM_CLOSE:
@@ -508,6 +531,13 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case kMsgShow:
       show(s);
+      return 0;
+    case WM_GETOBJECT:
+      // lParam arrives zero-extended on 64-bit; other objects are the system's.
+      if (static_cast<LONG>(lParam) == OBJID_CLIENT) return s.accessibility.answer(s, wParam);
+      break;
+    case kMsgAccessibleClick:
+      onClick(s, {static_cast<int>(wParam), static_cast<int>(lParam)});
       return 0;
     default:
       break;
