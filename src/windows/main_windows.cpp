@@ -67,6 +67,16 @@ buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
   return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, focused);
 }
 
+// A slot on the timeline or in the list. In high contrast a possible outage
+// is drawn as an outline, so it differs from a definite one by more than colour.
+void slotBox(const shell& s, canvas& c, field f, int radius, bool possible) {
+  const palette& p = s.theme.activePalette;
+  c.box(f.x, f.y, f.w, f.h, radius, possible ? p.possible : p.outage);
+  if (possible && s.theme.highContrast && f.w > 4 && f.h > 4) {
+    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, std::max(radius - 2, 1), p.background);
+  }
+}
+
 void tabButtons(shell& s, canvas& c, instant now) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
@@ -74,6 +84,12 @@ void tabButtons(shell& s, canvas& c, instant now) {
     const int id = kFieldToday + tab;
     const bool selected = tab == s.selectedTab;
     const std::uint32_t first = paintMainButton(s, c, id, selected ? p.selectedFill : p.card).first;
+    if (selected && s.theme.highContrast && s.mainHover != id && !mainFocusShown(s, id)) {
+      // The system colours leave the selected tab no fill of its own: ring it.
+      const field f = mainField(id);
+      c.box(f.x, f.y, f.w, f.h, 12, p.good);
+      c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, 10, p.selectedFill);
+    }
     std::uint32_t color = p.text;
     if (s.mainHover == id) {
       color = first;
@@ -105,10 +121,13 @@ void paintTimeline(shell& s, canvas& c, instant now, instant shown,
                    const std::vector<slot>& slots) {
   const palette& p = s.theme.activePalette;
   const field bar = kTimelineBar;
+  if (s.theme.highContrast) {
+    c.box(bar.x - 1, bar.y - 1, bar.w + 2, bar.h + 2, 11, p.line);
+  }
   c.box(bar.x, bar.y, bar.w, bar.h, 10, p.selectedFill);
   for (const slot& each : slots) {
     const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
-    if (x2 > x1) c.box(bar.x + x1, bar.y, x2 - x1, bar.h, 7, each.Possible ? p.possible : p.outage);
+    if (x2 > x1) slotBox(s, c, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7, each.Possible);
   }
   if (s.selectedTab == 0 && !slots.empty()) {
     const int x = 18 + timelineX(now, shown);
@@ -132,7 +151,7 @@ void paintIntervals(shell& s, canvas& c, const std::vector<slot>& slots) {
     const field row = intervalRow(static_cast<int>(j));
     const int y = row.y;
     c.box(row.x, y, row.w, row.h, 8, p.card);
-    c.box(28, y + 6, 8, 8, 5, each.Possible ? p.possible : p.outage);
+    slotBox(s, c, {28, y + 6, 8, 8}, 5, each.Possible);
     c.txt(intervalLabel(each), 48, y + 1, 202, 14, p.text, true);
     c.txt(intervalDuration(each, lang), 275, y + 2, 134, 13, p.subtext, false, kRight);
   }
