@@ -91,6 +91,9 @@ int selectedTabChild(const std::vector<accElement>& tree) {
 // The client area of one widget window. Its children are the elements of
 // the panel on show, numbered from 1 in reading order; it rebuilds the tree
 // on each call, so it always describes what is drawn now.
+//
+// Interface ids come from __uuidof: MinGW's oleacc import library resolves
+// IID_IAccessible to an import thunk, not to the GUID.
 class accessibleObject final : public IAccessible {
  public:
   explicit accessibleObject(shell* s) : s_(s) {}
@@ -99,7 +102,8 @@ class accessibleObject final : public IAccessible {
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) ||
+        riid == __uuidof(IAccessible)) {
       *out = static_cast<IAccessible*>(this);
       AddRef();
       return S_OK;
@@ -135,7 +139,7 @@ class accessibleObject final : public IAccessible {
     *parent = nullptr;
     if (!s_) return CO_E_OBJNOTCONNECTED;
     return AccessibleObjectFromWindow(s_->mainWindow, static_cast<DWORD>(OBJID_WINDOW),
-                                      IID_IDispatch, reinterpret_cast<void**>(parent));
+                                      __uuidof(IDispatch), reinterpret_cast<void**>(parent));
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
     if (!count) return E_POINTER;
@@ -402,7 +406,7 @@ accessibleServer::~accessibleServer() {
 
 LRESULT accessibleServer::answer(shell& s, WPARAM wParam) {
   if (!object_) object_ = new accessibleObject(&s);
-  return LresultFromObject(IID_IAccessible, wParam, object_);
+  return LresultFromObject(__uuidof(IAccessible), wParam, object_);
 }
 
 void accessibleServer::disconnect() {
