@@ -109,8 +109,9 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
               kAccSelectable | (each == tab ? kAccSelected : 0u));
   }
   const bool running = tab == 2 ? incidents.fetching : in.schedule.fetching;
+  // A download under way ignores the button, which shows "…" meanwhile.
   t.control(accRole::pushButton, std::string(tr(running ? kRefreshingName : kRefreshName, lang)),
-            mainField(kFieldRefresh), kFieldRefresh);
+            mainField(kFieldRefresh), kFieldRefresh, running ? kAccUnavailable : 0u);
 
   if (tab == 2) {
     const incidentData& data = incidents.current;

@@ -90,7 +90,7 @@ TEST(AccessibleTree, TheMainPanelReadsInOrderInEveryLanguage) {
   }
 }
 
-TEST(AccessibleTree, OnlyTheShownTabIsSelectedAndAnEmptyDaySaysSo) {
+TEST(AccessibleTree, OnlyTheShownTabIsSelectedABusyRefreshIsUnavailableAndAnEmptyDaySaysSo) {
   fixture f;
   f.schedule.currentSnapshot.Slots = {at(8, 12)};
   for (int tab = 0; tab < 3; ++tab) {
@@ -106,6 +106,13 @@ TEST(AccessibleTree, OnlyTheShownTabIsSelectedAndAnEmptyDaySaysSo) {
     }
     EXPECT_EQ(selected, 1) << tab;
   }
+  // While a download runs the refresh button says so and does nothing.
+  f.schedule.fetching = true;
+  const std::vector<accElement> busy = f.tree(panelKind::main, 0, 2);
+  const accElement* refreshing = named(busy, "Refreshing…");
+  ASSERT_NE(refreshing, nullptr);
+  EXPECT_EQ(refreshing->states, kAccFocusable | kAccUnavailable);
+  f.schedule.fetching = false;
   // Tomorrow has no slots: the two lines that say so, and no list.
   const std::vector<accElement> tomorrow = f.tree(panelKind::main, 1, 2);
   EXPECT_TRUE(namesOf(tomorrow, accRole::list).empty());
