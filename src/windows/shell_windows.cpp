@@ -75,15 +75,21 @@ void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
   }
 }
 
-// Where a menu opens: where the pointer was for the click (or key) that
-// opens it, which the pointer may have left by the time the click is
-// handled; or under the field that has the keyboard focus (a settings
-// field, or the main panel's control that opens this menu), so a menu opened
-// by keyboard appears by its field.
+// Where a menu opens: where the pointer was for the click (or key) on the
+// widget that opens it, which the pointer may have left by the time the
+// click is handled; or under the field that has the keyboard focus (a
+// settings field, or the main panel's control that opens this menu), so a
+// menu opened by keyboard appears by its field. The tray's clicks come as
+// messages the shell sends, which carry no position of their own: its menu
+// opens at the pointer.
 POINT menuPosition(const shell& s, int kind) {
+  POINT at{};
+  if (kind == kMenuTray) {
+    GetCursorPos(&at);
+    return at;
+  }
   const DWORD message = GetMessagePos();
-  POINT at{static_cast<short>(LOWORD(message)), static_cast<short>(HIWORD(message))};
-  if (kind == kMenuTray) return at;
+  at = {static_cast<short>(LOWORD(message)), static_cast<short>(HIWORD(message))};
   field f;
   if (s.settingsOpen) {
     if (s.settingsFocus < 0) return at;
