@@ -273,8 +273,23 @@ TEST_F(Keyboard, TabRingsEveryControlAndEnterOpensTheSettings) {
   sendKeys({VK_SHIFT, VK_TAB});
   EXPECT_TRUE(eventually([&] { return ringAt(kFieldRegionLink); })) << "Shift+Tab does not wrap";
 
+  // Back to the refresh mode: Enter opens its menu at the control, not at the pointer.
+  sendKeys({VK_SHIFT, VK_TAB});
+  sendKeys({VK_SHIFT, VK_TAB});
+  ASSERT_TRUE(eventually([&] { return ringAt(kFieldRefreshMode); }));
+  sendKeys({VK_RETURN});
+  const auto menu = openMenu();
+  ASSERT_TRUE(menu) << "Enter on the refresh mode opens no menu";
+  const POINT corner = onScreen(mainField(kFieldRefreshMode).x, 0);
+  EXPECT_LE(std::abs(rectOf(*menu).left - corner.x), 3) << "the menu is not at the control";
+  if (auto shot = captureScreen(around({rectOf(window_), rectOf(*menu)}, 4))) {
+    saveAs(*shot, "refresh-menu-by-keyboard-dark-en");
+  }
+  ASSERT_TRUE(menuKey(VK_ESCAPE));
+  ASSERT_TRUE(menuClosed());
+
   // Forward to the settings button; Enter opens the panel.
-  for (int i = 0; i < 3; ++i) sendKeys({VK_TAB});
+  for (int i = 0; i < 5; ++i) sendKeys({VK_TAB});
   ASSERT_TRUE(eventually([&] { return ringAt(kFieldSettings); }));
   sendKeys({VK_RETURN});
   EXPECT_TRUE(eventually([&] {
