@@ -87,7 +87,10 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
   const int lang = in.lang;
   const int tab = in.panel.tab;
   t.text(kBrandTitle, kBrandSpot.area());
-  t.control(accRole::menuButton, std::string(name(city(in.settings.City), lang)),
+  // The two menus are named as the settings fields that open the same menus.
+  t.control(accRole::menuButton,
+            std::string(tr(kSettingsLabels[0], lang)) + ": " +
+                std::string(name(city(in.settings.City), lang)),
             mainField(kFieldSettlement), kFieldSettlement);
   t.control(accRole::pushButton, groupButtonLabel(in.group, lang), mainField(kFieldGroup),
             kFieldGroup);
@@ -172,7 +175,9 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
              kMoreIntervalsSpot.area());
     }
   }
-  t.control(accRole::menuButton, spoken(footerStatus(snap.Saved, in.settings.RefreshMinutes, lang)),
+  t.control(accRole::menuButton,
+            std::string(tr(kSettingsLabels[2], lang)) + ": " +
+                spoken(footerStatus(snap.Saved, in.settings.RefreshMinutes, lang)),
             mainField(kFieldRefreshMode), kFieldRefreshMode);
   t.control(accRole::link, spoken(tr(kScheduleLink, lang)), mainField(kFieldScheduleLink),
             kFieldScheduleLink);

@@ -54,24 +54,30 @@ TEST(AccessibleTree, TheMainPanelReadsInOrderInEveryLanguage) {
   struct languageCase {
     int lang;
     std::vector<std::string> buttons, items, links;
-    std::string headline;
+    std::string headline, settlement, refresh;
   };
   const languageCase cases[] = {
       {0,
        {"ГПВ 3.1", "Настройки", "Закрыть", "Обновить"},
        {"08:00 — 12:00, 4 ч", "Возможное отключение 14:00 — 16:00, 2 ч"},
        {"График", "Регион"},
-       "ПО ГРАФИКУ. До 12:00. До конца: 2 ч"},
+       "ПО ГРАФИКУ. До 12:00. До конца: 2 ч",
+       "Город и пресеты: Ладан",
+       "Частота проверки: Ritmo UA · 09:50 · авто 15 мин"},
       {1,
        {"ГПВ 3.1", "Налаштування", "Закрити", "Оновити"},
        {"08:00 — 12:00, 4 год", "Можливе відключення 14:00 — 16:00, 2 год"},
        {"Графік", "Регіон"},
-       "ЗА ГРАФІКОМ. До 12:00. До кінця: 2 год"},
+       "ЗА ГРАФІКОМ. До 12:00. До кінця: 2 год",
+       "Місто й обрані місця: Ладан",
+       "Частота перевірки: Ritmo UA · 09:50 · авто 15 хв"},
       {2,
        {"Group 3.1", "Settings", "Close", "Refresh"},
        {"08:00 — 12:00, 4 h", "Possible outage 14:00 — 16:00, 2 h"},
        {"Schedule", "Region"},
-       "ACCORDING TO SCHEDULE. Until 12:00. Ends in 2 h"},
+       "ACCORDING TO SCHEDULE. Until 12:00. Ends in 2 h",
+       "City & saved places: Ladan",
+       "Refresh frequency: Ritmo UA · 09:50 · auto 15 min"},
   };
   for (const languageCase& c : cases) {
     SCOPED_TRACE(c.lang);
@@ -86,7 +92,8 @@ TEST(AccessibleTree, TheMainPanelReadsInOrderInEveryLanguage) {
     const std::vector<std::string> menus = namesOf(tree, accRole::menuButton);
     ASSERT_EQ(menus.size(), 2u);
     EXPECT_EQ(menus[1].find("▾"), std::string::npos);
-    EXPECT_TRUE(menus[1].starts_with("Ritmo UA · 09:50 · ")) << menus[1];
+    EXPECT_EQ(menus[0], c.settlement);
+    EXPECT_TRUE(menus[1].starts_with(c.refresh)) << menus[1];
   }
 }
 
