@@ -18,6 +18,13 @@ struct field {
   friend bool operator==(const field&, const field&) = default;
 };
 
+// A line of text drawn from (x, y) in a box `w` wide at font size `size`;
+// its box reaches `size` + 10 units down.
+struct textSpot {
+  int x = 0, y = 0, w = 0, size = 0;
+  field area() const { return {x, y, w, size + 10}; }
+};
+
 struct pixelSize {
   int width = 0;
   int height = 0;

@@ -32,6 +32,13 @@ int moveGroup(int focus, int key);
 std::string groupLinkPage(std::string_view cityKey);
 const triple& groupLinkLabel(std::string_view cityKey);
 
+// The subtitle, and the card of the place above the groups with the badge
+// of the current group.
+inline constexpr textSpot kGroupPickerSubtitleSpot{69, 45, 300, 12};
+inline constexpr textSpot kGroupPickerPlaceSpot{41, 78, 248, 17};
+inline constexpr textSpot kGroupPickerHintSpot{41, 103, 340, 12};
+inline constexpr field kGroupCurrentBadge{311, 80, 101, 22};
+
 inline constexpr triple kGroupPickerTitle{"Подчерга ГПВ", "Підчерга ГПВ", "Outage group"};
 inline constexpr triple kGroupPickerSubtitle{
     "График почасовых отключений", "Графік погодинних відключень", "Hourly outage schedule"};

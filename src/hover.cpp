@@ -76,6 +76,10 @@ field mainField(int id) {
   return {};
 }
 
+field intervalRow(int j) {
+  return {18, 310 + 24 * j, 404, 21};
+}
+
 int hitMainHover(int x, int y, int selectedTab, int noticeCount) {
   for (int id = kFieldSettlement; id <= kFieldRefresh; ++id) {
     if (mainField(id).holds(x, y)) return id;

@@ -13,6 +13,7 @@
 #include "downloads.hpp"
 #include "error.hpp"
 #include "http.hpp"
+#include "text.hpp"
 #include "time.hpp"
 
 namespace kestro {
@@ -153,6 +154,28 @@ std::string incidentTime(instant t);
 bool noticeAlarm(const incidentData& data, const incidentNotice& notice, bool failed, instant now);
 // The card's label: the emergency report's own name, else the source.
 std::string noticeLabel(const incidentNotice& notice, int lang);
+// The incidents view's fixed texts.
+inline constexpr triple kIncidentHeading{"Вне графика по выбранной области",
+                                         "Поза графіком у вибраній області",
+                                         "Outside the regional schedule"};
+inline constexpr triple kIncidentSubheading{"Не подтверждает отключение в конкретном доме",
+                                            "Не підтверджує відключення в конкретному будинку",
+                                            "Does not confirm an outage at your address"};
+inline constexpr triple kIncidentCachedHint{"Сохранённые сообщения · актуальность не подтверждена",
+                                            "Збережені повідомлення · актуальність не підтверджено",
+                                            "Cached reports · current status unconfirmed"};
+inline constexpr triple kIncidentClickHint{"Нажми на сообщение, чтобы открыть источник",
+                                           "Натисни на повідомлення, щоб відкрити джерело",
+                                           "Click a notice to open its source"};
+inline constexpr triple kNoReportNote{"Отсутствие сообщения не значит, что свет есть.",
+                                      "Відсутність повідомлення не означає, що світло є.",
+                                      "No report does not mean the power is on."};
+inline constexpr triple kIncidentChecked{"Проверено ", "Перевірено ", "Checked "};
+inline constexpr triple kIncidentLookupButton{
+    "Аварии и ремонты по адресу ↗", "Аварії й ремонт за адресою ↗", "Local faults and repairs ↗"};
+inline constexpr triple kIncidentRegionButton{"Страница области ↗", "Сторінка області ↗",
+                                              "Region page ↗"};
+
 // The title of the card shown when there is no report.
 std::string_view emptyIncidentsTitle(const incidentData& data, bool fetching, bool failed,
                                      instant now, int lang);

@@ -28,6 +28,13 @@ field settingsField(int i);
 // The settings field under design point (x, y), or −1.
 int hitSettingsField(int x, int y);
 
+// The panel's subtitle, the heading of card j and the line under the cards.
+inline constexpr textSpot kSettingsSubtitleSpot{69, 46, 300, 10};
+inline constexpr textSpot settingsCardHeading(int j) {
+  return {29, 84 + 85 * j, 350, 11};
+}
+inline constexpr textSpot kSettingsFooterSpot{19, 442, 402, 12};
+
 inline constexpr triple kSettingsTitle{"Настройки", "Налаштування", "Settings"};
 extern const std::array<triple, 4> kSettingsCards;
 extern const std::array<triple, kSettingsFieldCount> kSettingsLabels;

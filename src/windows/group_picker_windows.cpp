@@ -40,15 +40,16 @@ void paintGroupPicker(shell& s, canvas& c) {
   const std::string& current = s.app.currentQueue;
 
   paintPanelNav(c, p, s.navHover);
-  c.txt(tr(kGroupPickerTitle, lang), 68, 15, 300, 24, p.text, true);
-  c.txt(tr(kGroupPickerSubtitle, lang), 69, 45, 300, 12, p.subtext, false);
+  c.txt(tr(kGroupPickerTitle, lang), kPanelTitleSpot, p.text, true);
+  c.txt(tr(kGroupPickerSubtitle, lang), kGroupPickerSubtitleSpot, p.subtext, false);
 
   styledCard(c, 18, 73, 404, 53, s.theme.activeStyle, p, s.theme.surfaceColor, true);
   c.box(28, 82, 3, 35, 3, p.accent);
-  c.txt(name(city(s.app.appPrefs.City), lang), 41, 78, 248, 17, p.text, true);
-  c.txt(tr(kGroupPickerHint, lang), 41, 103, 340, 12, p.subtext, false);
+  c.txt(name(city(s.app.appPrefs.City), lang), kGroupPickerPlaceSpot, p.text, true);
+  c.txt(tr(kGroupPickerHint, lang), kGroupPickerHintSpot, p.subtext, false);
   if (!current.empty()) {
-    c.box(311, 80, 101, 22, 10, p.selectedFill);
+    const field badge = kGroupCurrentBadge;
+    c.box(badge.x, badge.y, badge.w, badge.h, 10, p.selectedFill);
     c.txt(std::string(tr(kGroupCurrent, lang)) + current, 315, 83, 93, 11, p.good, true, kCentre);
   }
 

@@ -16,6 +16,11 @@ buttonColors panelButton(canvas& c, const palette& p, const field& f, int radius
   if (selected) {
     c.box(f.x, f.y, f.w, f.h, radius, p.accent);
     c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, inner, fill);
+  } else if (fill != kNoFill && p.card == p.background) {
+    // Cards in the background colour (high contrast's) leave a button no
+    // edge: outline it, as Windows draws its buttons in that mode.
+    c.box(f.x, f.y, f.w, f.h, radius, p.line);
+    c.box(f.x + 1, f.y + 1, f.w - 2, f.h - 2, inner, fill);
   } else if (fill != kNoFill) {
     c.box(f.x, f.y, f.w, f.h, radius, fill);
   }

@@ -15,25 +15,6 @@ namespace {
 
 constexpr UINT kWrapFlags = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
 
-constexpr triple kHeading{"Вне графика по выбранной области", "Поза графіком у вибраній області",
-                          "Outside the regional schedule"};
-constexpr triple kSubheading{"Не подтверждает отключение в конкретном доме",
-                             "Не підтверджує відключення в конкретному будинку",
-                             "Does not confirm an outage at your address"};
-constexpr triple kCachedHint{"Сохранённые сообщения · актуальность не подтверждена",
-                             "Збережені повідомлення · актуальність не підтверджено",
-                             "Cached reports · current status unconfirmed"};
-constexpr triple kClickHint{"Нажми на сообщение, чтобы открыть источник",
-                            "Натисни на повідомлення, щоб відкрити джерело",
-                            "Click a notice to open its source"};
-constexpr triple kNoReportNote{"Отсутствие сообщения не значит, что свет есть.",
-                               "Відсутність повідомлення не означає, що світло є.",
-                               "No report does not mean the power is on."};
-constexpr triple kChecked{"Проверено ", "Перевірено ", "Checked "};
-constexpr triple kLookupButton{"Аварии и ремонты по адресу ↗", "Аварії й ремонт за адресою ↗",
-                               "Local faults and repairs ↗"};
-constexpr triple kRegionButton{"Страница области ↗", "Сторінка області ↗", "Region page ↗"};
-
 // The height `text` takes when wrapped into `rect`.
 LONG wrappedBottom(HDC dc, const std::wstring& text, RECT rect) {
   DrawTextW(dc, text.c_str(), -1, &rect, kWrapFlags | DT_CALCRECT);
@@ -127,21 +108,22 @@ void paintIncidents(shell& s, canvas& c, instant now) {
   const int lang = s.app.lang();
   const incidentState& state = s.app.incidents;
   const incidentData& data = state.current;
-  c.txt(tr(kHeading, lang), 18, 110, 404, 18, p.text, true);
-  c.txt(tr(kSubheading, lang), 18, 135, 404, 12, p.subtext, false);
+  c.txt(tr(kIncidentHeading, lang), kIncidentHeadingSpot, p.text, true);
+  c.txt(tr(kIncidentSubheading, lang), kIncidentSubheadingSpot, p.subtext, false);
   const bool doubtful = unconfirmed(data, state.failed, now);
   if (!data.Notices.empty()) {
     if (doubtful) {
-      c.txt(tr(kCachedHint, lang), 18, 155, 404, 12, p.possible, false);
+      c.txt(tr(kIncidentCachedHint, lang), kIncidentHintSpot, p.possible, false);
     } else {
-      c.txt(tr(kClickHint, lang), 18, 155, 404, 12, p.subtext, false);
+      c.txt(tr(kIncidentClickHint, lang), kIncidentHintSpot, p.subtext, false);
     }
-    int top = 180;
     int id = kFieldNotice;
     for (const incidentNotice& notice : data.Notices) {
       const bool hovered = s.mainHover == id;
+      const field card = mainField(id);
+      const int top = card.y;
       const std::uint32_t textColor =
-          panelButton(c, p, {18, top, 404, 54}, 12, p.card, hovered, false).first;
+          panelButton(c, p, card, 12, p.card, hovered, mainFocusShown(s, id)).first;
       std::uint32_t headerColor = p.accent;
       if (hovered) {
         headerColor = textColor;
@@ -151,27 +133,29 @@ void paintIncidents(shell& s, canvas& c, instant now) {
       c.txt(noticeLabel(notice, lang) + "  ·  " + incidentTime(notice.At) + "  ↗", 30, top + 4, 380,
             11, headerColor, true);
       wrapIncident(c, notice.Text, 30, top + 21, 380, 30, 12, textColor);
-      top += 58;
       ++id;
     }
   } else {
-    c.box(18, 176, 404, 98, 20, p.card);
-    c.txt(emptyIncidentsTitle(data, state.fetching, state.failed, now, lang), 33, 192, 370, 18,
+    const field card = kNoIncidentCard, note = kNoIncidentNote;
+    c.box(card.x, card.y, card.w, card.h, 20, p.card);
+    c.txt(emptyIncidentsTitle(data, state.fetching, state.failed, now, lang), kNoIncidentTitleSpot,
           p.text, true);
-    wrapIncident(c, tr(kNoReportNote, lang), 33, 225, 370, 30, 13, p.subtext);
+    wrapIncident(c, tr(kNoReportNote, lang), note.x, note.y, note.w, note.h, 13, p.subtext);
   }
   if (!isZero(data.Checked)) {
-    c.txt(std::string(tr(kChecked, lang)) + incidentTime(data.Checked) + " · Ritmo UA", 18, 415,
-          404, 11, p.faint, false);
+    c.txt(std::string(tr(kIncidentChecked, lang)) + incidentTime(data.Checked) + " · Ritmo UA",
+          kIncidentCheckedSpot, p.faint, false);
   }
-  const std::uint32_t lookupColor = panelButton(c, p, mainField(kFieldIncidentsLeft), 12, p.card,
-                                                s.mainHover == kFieldIncidentsLeft, false)
-                                        .third;
-  c.txt(tr(kLookupButton, lang), 22, 444, 217, 12, lookupColor, true, kCentre);
-  const std::uint32_t regionColor = panelButton(c, p, mainField(kFieldIncidentsRight), 12, p.card,
-                                                s.mainHover == kFieldIncidentsRight, false)
-                                        .third;
-  c.txt(tr(kRegionButton, lang), 255, 444, 163, 12, regionColor, true, kCentre);
+  const std::uint32_t lookupColor =
+      panelButton(c, p, mainField(kFieldIncidentsLeft), 12, p.card,
+                  s.mainHover == kFieldIncidentsLeft, mainFocusShown(s, kFieldIncidentsLeft))
+          .third;
+  c.txt(tr(kIncidentLookupButton, lang), 22, 444, 217, 12, lookupColor, true, kCentre);
+  const std::uint32_t regionColor =
+      panelButton(c, p, mainField(kFieldIncidentsRight), 12, p.card,
+                  s.mainHover == kFieldIncidentsRight, mainFocusShown(s, kFieldIncidentsRight))
+          .third;
+  c.txt(tr(kIncidentRegionButton, lang), 255, 444, 163, 12, regionColor, true, kCentre);
 }
 
 }  // namespace kestro::win

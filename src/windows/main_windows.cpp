@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "accessible.hpp"
+#include "accessible_windows.hpp"
 #include "cadence_windows.hpp"
 #include "group_picker_windows.hpp"
 #include "headline.hpp"
@@ -46,6 +48,7 @@ void onTick(shell& s) {
 void shutdown(shell& s) {
   stopPoll(s);
   s.app.downloads.stop();
+  s.accessibility.disconnect();
   NOTIFYICONDATAW iconData = iconRecord(s);
   Shell_NotifyIconW(NIM_DELETE, &iconData);
   s.drawing.fonts.clear();
@@ -58,7 +61,20 @@ void shutdown(shell& s) {
 // --- the main panel -------------------------------------------------------
 
 buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
-  return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, false);
+  const bool focused = mainFocusShown(s, id);
+  // A button without a fill of its own rings the panel's background.
+  if (focused && fill == kNoFill) fill = s.theme.activePalette.background;
+  return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, focused);
+}
+
+// A slot on the timeline or in the list. In high contrast a possible outage
+// is drawn as an outline, so it differs from a definite one by more than colour.
+void slotBox(const shell& s, canvas& c, field f, int radius, bool possible) {
+  const palette& p = s.theme.activePalette;
+  c.box(f.x, f.y, f.w, f.h, radius, possible ? p.possible : p.outage);
+  if (possible && s.theme.highContrast && f.w > 4 && f.h > 4) {
+    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, std::max(radius - 2, 1), p.background);
+  }
 }
 
 void tabButtons(shell& s, canvas& c, instant now) {
@@ -68,6 +84,12 @@ void tabButtons(shell& s, canvas& c, instant now) {
     const int id = kFieldToday + tab;
     const bool selected = tab == s.selectedTab;
     const std::uint32_t first = paintMainButton(s, c, id, selected ? p.selectedFill : p.card).first;
+    if (selected && s.theme.highContrast && s.mainHover != id && !mainFocusShown(s, id)) {
+      // The system colours leave the selected tab no fill of its own: ring it.
+      const field f = mainField(id);
+      c.box(f.x, f.y, f.w, f.h, 12, p.good);
+      c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, 10, p.selectedFill);
+    }
     std::uint32_t color = p.text;
     if (s.mainHover == id) {
       color = first;
@@ -98,10 +120,14 @@ std::uint32_t kindColor(const palette& p, int kind) {
 void paintTimeline(shell& s, canvas& c, instant now, instant shown,
                    const std::vector<slot>& slots) {
   const palette& p = s.theme.activePalette;
-  c.box(18, 263, 404, 15, 10, p.selectedFill);
+  const field bar = kTimelineBar;
+  if (s.theme.highContrast) {
+    c.box(bar.x - 1, bar.y - 1, bar.w + 2, bar.h + 2, 11, p.line);
+  }
+  c.box(bar.x, bar.y, bar.w, bar.h, 10, p.selectedFill);
   for (const slot& each : slots) {
     const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
-    if (x2 > x1) c.box(18 + x1, 263, x2 - x1, 15, 7, each.Possible ? p.possible : p.outage);
+    if (x2 > x1) slotBox(s, c, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7, each.Possible);
   }
   if (s.selectedTab == 0 && !slots.empty()) {
     const int x = 18 + timelineX(now, shown);
@@ -115,21 +141,22 @@ void paintIntervals(shell& s, canvas& c, const std::vector<slot>& slots) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
   if (slots.empty()) {
-    c.txt(tr(kNoSlotsTitle, lang), 18, 329, 404, 16, p.text, true);
-    c.txt(tr(kNoSlotsDetail, lang), 18, 355, 404, 13, p.subtext, false);
+    c.txt(tr(kNoSlotsTitle, lang), kNoSlotsTitleSpot, p.text, true);
+    c.txt(tr(kNoSlotsDetail, lang), kNoSlotsDetailSpot, p.subtext, false);
     return;
   }
-  constexpr std::size_t kRows = 4;
+  constexpr auto kRows = static_cast<std::size_t>(kIntervalRows);
   for (std::size_t j = 0; j < std::min(slots.size(), kRows); ++j) {
     const slot& each = slots[j];
-    const int y = 310 + 24 * static_cast<int>(j);
-    c.box(18, y, 404, 21, 8, p.card);
-    c.box(28, y + 6, 8, 8, 5, each.Possible ? p.possible : p.outage);
+    const field row = intervalRow(static_cast<int>(j));
+    const int y = row.y;
+    c.box(row.x, y, row.w, row.h, 8, p.card);
+    slotBox(s, c, {28, y + 6, 8, 8}, 5, each.Possible);
     c.txt(intervalLabel(each), 48, y + 1, 202, 14, p.text, true);
     c.txt(intervalDuration(each, lang), 275, y + 2, 134, 13, p.subtext, false, kRight);
   }
   if (slots.size() > kRows) {
-    c.txt(moreIntervalsLine(static_cast<int>(slots.size() - kRows), lang), 27, 405, 386, 12,
+    c.txt(moreIntervalsLine(static_cast<int>(slots.size() - kRows), lang), kMoreIntervalsSpot,
           p.accent, false);
   }
 }
@@ -154,7 +181,7 @@ void paintMain(shell& s, canvas& c) {
   // a corner of its own.
   const clientArea& client = c.client();
   c.drawBrand(client.px(17), client.py(17), client.px(40));
-  c.txt(kBrandTitle, 67, 16, 205, 25, p.text, true);
+  c.txt(kBrandTitle, kBrandSpot, p.text, true);
   const buttonColors place = paintMainButton(s, c, kFieldSettlement, kNoFill);
   c.txt(std::string(name(city(s.app.appPrefs.City), lang)) + "  ▾", 68, 43, 172, 14, place.second,
         true);
@@ -175,12 +202,13 @@ void paintMain(shell& s, canvas& c) {
   const scheduleState& schedule = s.app.schedule;
   const headlineText h = headline(s.app.currentQueue, schedule.currentSnapshot, schedule.fetching,
                                   schedule.fetchFailed, lang, now);
-  styledCard(c, 18, 111, 404, 117, s.theme.activeStyle, p, s.theme.surfaceColor, true);
+  const field card = kHeadlineCard;
+  styledCard(c, card.x, card.y, card.w, card.h, s.theme.activeStyle, p, s.theme.surfaceColor, true);
   const std::uint32_t kc = kindColor(p, h.kind);
   c.box(30, 127, 4, 83, 4, kc);
-  c.txt(h.label, 45, 127, 350, 12, kc, true);
-  c.txt(h.title, 44, 149, 360, 33, p.text, true);
-  c.txt(h.detail, 45, 196, 365, 13, p.subtext, false);
+  c.txt(h.label, kHeadlineLabelSpot, kc, true);
+  c.txt(h.title, kHeadlineTitleSpot, p.text, true);
+  c.txt(h.detail, kHeadlineDetailSpot, p.subtext, false);
 
   const instant shown = shownDay(now, s.selectedTab);
   const std::vector<slot> slots = slotsFor(shown, schedule.currentSnapshot.Slots);
@@ -208,6 +236,8 @@ bool isGridKey(WPARAM key) {
   return key == kKeyTab || key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown;
 }
 
+void mainClick(shell& s, pixelPoint p);
+
 // True when the key was handled.
 bool mainKey(shell& s, WPARAM key) {
   switch (key) {
@@ -226,6 +256,20 @@ bool mainKey(shell& s, WPARAM key) {
     case VK_F2:
       openGroupPicker(s);
       return true;
+    case kKeyTab:
+      s.mainFocus =
+          mainFocusMove(s.mainFocus, GetKeyState(VK_SHIFT) < 0, s.selectedTab, noticeCount(s));
+      s.focusCues = true;
+      redrawSettings(s);
+      return true;
+    case kKeyEnter:
+    case kKeySpace: {
+      if (s.mainFocus == 0) return false;
+      s.focusCues = true;
+      const field f = mainField(s.mainFocus);
+      mainClick(s, {f.x + f.w / 2, f.y + f.h / 2});
+      return true;
+    }
     case VK_F5:
       if (s.selectedTab == 2) {
         refreshIncidents(s, true);
@@ -464,6 +508,7 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       PAINTSTRUCT ps{};
       if (HDC dc = BeginPaint(window, &ps)) panelPaint(s, dc);
       EndPaint(window, &ps);
+      announceChanges(s);
       return 0;
     }
     case WM_CLOSE:
@@ -505,6 +550,13 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case kMsgShow:
       show(s);
+      return 0;
+    case WM_GETOBJECT:
+      // lParam arrives zero-extended on 64-bit; other objects are the system's.
+      if (static_cast<LONG>(lParam) == OBJID_CLIENT) return s.accessibility.answer(s, wParam);
+      break;
+    case kMsgAccessibleClick:
+      onClick(s, {static_cast<int>(wParam), static_cast<int>(lParam)});
       return 0;
     default:
       break;

@@ -47,6 +47,10 @@ class canvas {
   // One line at the top of a box size + 10 units tall; too long ends in "…".
   void txt(std::string_view text, int x, int y, int w, int size, std::uint32_t color, bool bold,
            UINT flags = kLeft);
+  void txt(std::string_view text, const textSpot& at, std::uint32_t color, bool bold,
+           UINT flags = kLeft) {
+    txt(text, at.x, at.y, at.w, at.size, color, bold, flags);
+  }
   void box(int x, int y, int w, int h, int radius, std::uint32_t color);
   // One pixel wide; the end point is not drawn.
   void ln(int x1, int y1, int x2, int y2, std::uint32_t color);

@@ -76,11 +76,11 @@ void paintSettings(shell& s, canvas& c) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
   paintPanelNav(c, p, s.navHover);
-  c.txt(tr(kSettingsTitle, lang), 68, 15, 295, 24, p.text, true);
-  c.txt(settingsSubtitle(lang), 69, 46, 300, 10, p.subtext, true);
+  c.txt(tr(kSettingsTitle, lang), kPanelTitleSpot, p.text, true);
+  c.txt(settingsSubtitle(lang), kSettingsSubtitleSpot, p.subtext, true);
   for (int j = 0; j < 4; ++j) {
     styledCard(c, 18, 80 + 85 * j, 404, 76, s.theme.activeStyle, p, s.theme.surfaceColor, true);
-    c.txt(tr(kSettingsCards[static_cast<std::size_t>(j)], lang), 29, 84 + 85 * j, 350, 11, p.accent,
+    c.txt(tr(kSettingsCards[static_cast<std::size_t>(j)], lang), settingsCardHeading(j), p.accent,
           true);
   }
 
@@ -97,8 +97,8 @@ void paintSettings(shell& s, canvas& c) {
   }
 
   const scheduleState& schedule = s.app.schedule;
-  c.txt(settingsFooter(schedule.currentSnapshot.Saved, schedule.fetchFailed, clockNow(), lang), 19,
-        442, 402, 12, p.subtext, false);
+  c.txt(settingsFooter(schedule.currentSnapshot.Saved, schedule.fetchFailed, clockNow(), lang),
+        kSettingsFooterSpot, p.subtext, false);
 }
 
 }  // namespace kestro::win

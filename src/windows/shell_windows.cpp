@@ -23,7 +23,12 @@ void show(shell& s) {
   HMONITOR target = MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST);
   HMONITOR current = MonitorFromWindow(s.mainWindow, MONITOR_DEFAULTTONEAREST);
   placeWidget(s.mainWindow, s.geo, workArea(target), target != current);
+  if (!s.widgetVisible) {
+    s.mainFocus = 0;
+    s.focusCues = false;
+  }
   ShowWindow(s.mainWindow, SW_SHOW);
+  if (!s.widgetVisible) announceShown(s, true);
   s.widgetVisible = true;
   refreshIncidents(s, false);
   SetForegroundWindow(s.mainWindow);
@@ -31,6 +36,7 @@ void show(shell& s) {
 }
 
 void hide(shell& s) {
+  if (s.widgetVisible) announceShown(s, false);
   s.widgetVisible = false;
   clearHover(s);
   ShowWindow(s.mainWindow, SW_HIDE);
@@ -71,10 +77,11 @@ void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
 
 // Where a menu opens: where the pointer was for the click (or key) on the
 // widget that opens it, which the pointer may have left by the time the
-// click is handled; or under the settings field that has the keyboard
-// focus, so a menu opened by keyboard appears by its field. The tray's
-// clicks come as messages the shell sends, which carry no position of
-// their own: its menu opens at the pointer.
+// click is handled; or under the field that has the keyboard focus (a
+// settings field, or the main panel's control that opens this menu), so a
+// menu opened by keyboard appears by its field. The tray's clicks come as
+// messages the shell sends, which carry no position of their own: its menu
+// opens at the pointer.
 POINT menuPosition(const shell& s, int kind) {
   POINT at{};
   if (kind == kMenuTray) {
@@ -83,8 +90,17 @@ POINT menuPosition(const shell& s, int kind) {
   }
   const DWORD message = GetMessagePos();
   at = {static_cast<short>(LOWORD(message)), static_cast<short>(HIWORD(message))};
-  if (!s.settingsOpen || s.settingsFocus < 0) return at;
-  const field f = settingsField(s.settingsFocus);
+  field f;
+  if (s.settingsOpen) {
+    if (s.settingsFocus < 0) return at;
+    f = settingsField(s.settingsFocus);
+  } else {
+    const int opener = kind == kMenuPlaces    ? kFieldSettlement
+                       : kind == kMenuRefresh ? kFieldRefreshMode
+                                              : kFieldNone;
+    if (opener == kFieldNone || !mainFocusShown(s, opener)) return at;
+    f = mainField(opener);
+  }
   POINT corner{s.geo.client.px(f.x), s.geo.client.py(f.y + f.h)};
   if (ClientToScreen(s.mainWindow, &corner)) at = corner;
   return at;

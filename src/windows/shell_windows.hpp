@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "accessible_windows.hpp"
 #include "app_state.hpp"
 #include "display_windows.hpp"
 #include "http.hpp"
@@ -79,11 +80,21 @@ struct shell {
   startupShown startup = startupShown::notRegistered;
   int navHover = 0;   // kFieldBack or kFieldClose in a covering panel
   int mainHover = 0;  // the main panel's field under the mouse
+  // The main panel's keyboard focus (a field id, 0 for none), and whether
+  // focus rings show: not until a key is pressed, as in Windows.
+  int mainFocus = 0;
+  bool focusCues = false;
 
   geometry geo;
   themeState theme;
   drawingCache drawing;
+  accessibleServer accessibility;
 };
+
+// Field `id` of the main panel has the keyboard focus and shows its ring.
+inline bool mainFocusShown(const shell& s, int id) {
+  return s.focusCues && s.mainFocus == id;
+}
 
 // Keeps `modalOpen` set for a scope, so that the widget stays while dialogs
 // and boxes take activation from it; the value before is put back after.

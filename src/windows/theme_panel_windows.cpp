@@ -35,11 +35,8 @@ void paintThemePicker(shell& s, canvas& c) {
   const int lang = s.app.lang();
   const std::string_view chosen = s.app.appPrefs.Theme;
   paintPanelNav(c, p, s.navHover);
-  c.txt(tr({"Темы", "Теми", "Themes"}, lang), 68, 15, 295, 24, p.text, true);
-  c.txt(tr({"Цвета фона, карточек и акцентов", "Кольори тла, карток і акцентів",
-            "Background, card and accent colors"},
-           lang),
-        69, 44, 300, 12, p.subtext, false);
+  c.txt(tr(kThemePickerTitle, lang), kPanelTitleSpot, p.text, true);
+  c.txt(tr(kThemePickerSubtitle, lang), kThemePickerSubtitleSpot, p.subtext, false);
 
   // The "system" card previews what the widget shows right now.
   const bool light = chosen == "system" ? p == themePalette("light", false) : systemLight();
@@ -63,15 +60,11 @@ void paintThemePicker(shell& s, canvas& c) {
     styledCard(c, f.x + 15, f.y + 15, 29, 18, ts, tp, styleSurface(ts, tp), false);
     c.txt(tr(entry.label, lang), f.x + 58, f.y + 6, 133, 13, label, true);
     if (current) {
-      c.txt(tr({"Выбрана", "Вибрана", "Selected"}, lang), f.x + 58, f.y + 24, 130, 11,
-            hovered ? label : p.good, true);
+      c.txt(tr(kThemeSelected, lang), f.x + 58, f.y + 24, 130, 11, hovered ? label : p.good, true);
     }
   }
   c.ln(18, 427, 422, 427, p.line);
-  c.txt(tr({"Выбор сразу применяется и сохраняется", "Вибір одразу застосовується й зберігається",
-            "Your choice applies immediately and is saved"},
-           lang),
-        18, 438, 404, 12, p.subtext, false);
+  c.txt(tr(kThemePickerFooter, lang), kThemePickerFooterSpot, p.subtext, false);
 }
 
 }  // namespace kestro::win

@@ -1,10 +1,18 @@
 #include "theme_style_windows.hpp"
 
+#include "contrast_windows.hpp"
 #include "startup_windows.hpp"
 
 namespace kestro::win {
 
 void applyTheme(themeState& theme, std::string_view key) {
+  theme.highContrast = highContrastOn();
+  if (theme.highContrast) {
+    theme.activePalette = highContrastPalette(systemColorsNow());
+    theme.activeStyle = kHighContrastStyle;
+    theme.surfaceColor = theme.activePalette.card;
+    return;
+  }
   const bool light = key == "system" && systemLight();
   theme.activePalette = themePalette(key, light);
   theme.activeStyle = styleOf(key);

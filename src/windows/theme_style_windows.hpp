@@ -15,9 +15,12 @@ struct themeState {
   palette activePalette = themePalette("dark", false);
   themeStyle activeStyle = styleOf("dark");
   std::uint32_t surfaceColor = styleSurface(styleOf("dark"), themePalette("dark", false));
+  // Windows' high-contrast mode overrides the theme with the system colours.
+  bool highContrast = false;
 };
 
 // Resolves the stored theme key; "system" asks Windows for its app mode.
+// In high-contrast mode the system colours win over any key.
 void applyTheme(themeState& theme, std::string_view key);
 
 // A themed card: border, surface and decoration; `full` for the main and
