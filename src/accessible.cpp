@@ -229,7 +229,7 @@ void themesTree(const accessibleInputs& in, treeBuilder& t) {
 void groupsTree(const accessibleInputs& in, treeBuilder& t) {
   const int lang = in.lang;
   navTree(in, t);
-  t.text(tr(kGroupPickerTitle, lang), kPanelTitleSpot.area());
+  t.text(tr(kGroupPickerTitle, lang), kGroupPickerTitleSpot.area());
   t.text(tr(kGroupPickerSubtitle, lang), kGroupPickerSubtitleSpot.area());
   t.text(name(city(in.settings.City), lang), kGroupPickerPlaceSpot.area());
   t.text(tr(kGroupPickerHint, lang), kGroupPickerHintSpot.area());

@@ -32,8 +32,10 @@ int moveGroup(int focus, int key);
 std::string groupLinkPage(std::string_view cityKey);
 const triple& groupLinkLabel(std::string_view cityKey);
 
-// The subtitle, and the card of the place above the groups with the badge
-// of the current group.
+// The title (a little wider than the other panels' titles), the subtitle,
+// and the card of the place above the groups with the badge of the current
+// group.
+inline constexpr textSpot kGroupPickerTitleSpot{68, 15, 300, 24};
 inline constexpr textSpot kGroupPickerSubtitleSpot{69, 45, 300, 12};
 inline constexpr textSpot kGroupPickerPlaceSpot{41, 78, 248, 17};
 inline constexpr textSpot kGroupPickerHintSpot{41, 103, 340, 12};

@@ -40,7 +40,7 @@ void paintGroupPicker(shell& s, canvas& c) {
   const std::string& current = s.app.currentQueue;
 
   paintPanelNav(c, p, s.navHover);
-  c.txt(tr(kGroupPickerTitle, lang), kPanelTitleSpot, p.text, true);
+  c.txt(tr(kGroupPickerTitle, lang), kGroupPickerTitleSpot, p.text, true);
   c.txt(tr(kGroupPickerSubtitle, lang), kGroupPickerSubtitleSpot, p.subtext, false);
 
   styledCard(c, 18, 73, 404, 53, s.theme.activeStyle, p, s.theme.surfaceColor, true);
