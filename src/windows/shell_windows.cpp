@@ -69,14 +69,21 @@ void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
   }
 }
 
-// Where a menu opens: where the pointer was for the click (or key) that
-// opens it, which the pointer may have left by the time the click is
-// handled; or under the settings field that has the keyboard focus, so a
-// menu opened by keyboard appears by its field.
+// Where a menu opens: where the pointer was for the click (or key) on the
+// widget that opens it, which the pointer may have left by the time the
+// click is handled; or under the settings field that has the keyboard
+// focus, so a menu opened by keyboard appears by its field. The tray's
+// clicks come as messages the shell sends, which carry no position of
+// their own: its menu opens at the pointer.
 POINT menuPosition(const shell& s, int kind) {
+  POINT at{};
+  if (kind == kMenuTray) {
+    GetCursorPos(&at);
+    return at;
+  }
   const DWORD message = GetMessagePos();
-  POINT at{static_cast<short>(LOWORD(message)), static_cast<short>(HIWORD(message))};
-  if (!s.settingsOpen || kind == kMenuTray || s.settingsFocus < 0) return at;
+  at = {static_cast<short>(LOWORD(message)), static_cast<short>(HIWORD(message))};
+  if (!s.settingsOpen || s.settingsFocus < 0) return at;
   const field f = settingsField(s.settingsFocus);
   POINT corner{s.geo.client.px(f.x), s.geo.client.py(f.y + f.h)};
   if (ClientToScreen(s.mainWindow, &corner)) at = corner;
