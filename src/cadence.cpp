@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "alert_leads.hpp"
+#include "headline.hpp"
 #include "json.hpp"
+#include "kyiv_zone.hpp"
 #include "text.hpp"
 
 namespace kestro {
@@ -159,6 +161,17 @@ std::int64_t unixSeconds(instant t) {
   return partsOf(t).first;
 }
 
+// Saved more than 70 minutes away from now, on either side (the clock may
+// have been set back since), a schedule is not trusted with reminders.
+bool trustedForReminders(const snapshot& snap, bool failed, instant now) {
+  if (failed || isZero(snap.Saved)) return false;
+  if (now > addClamped(snap.Saved, kTrustedScheduleAge) ||
+      snap.Saved > addClamped(now, kTrustedScheduleAge)) {
+    return false;
+  }
+  return !snap.Region.empty() && !snap.Queue.empty();
+}
+
 }  // namespace
 
 std::string alertKey(instant slotStart, const snapshot& snap) {
@@ -175,14 +188,7 @@ std::string perLeadKey(instant slotStart, int lead, const snapshot& snap) {
 
 std::optional<noticeStart> dueNotice(instant now, const std::vector<int>& leads, bool failed,
                                      const notices& sent, const snapshot& snap) {
-  if (leads.empty() || failed || isZero(snap.Saved)) return std::nullopt;
-  // Saved more than 70 minutes away from now, on either side (the clock may
-  // have been set back since), the schedule is not trusted with reminders.
-  if (now > addClamped(snap.Saved, kTrustedScheduleAge) ||
-      snap.Saved > addClamped(now, kTrustedScheduleAge)) {
-    return std::nullopt;
-  }
-  if (snap.Region.empty() || snap.Queue.empty()) return std::nullopt;
+  if (leads.empty() || !trustedForReminders(snap, failed, now)) return std::nullopt;
 
   const unixParts nowParts = partsOf(now);
   const unixParts windowStart{nowParts.first - kReminderWindowSeconds, nowParts.second};
@@ -272,22 +278,174 @@ std::string encodeNotices(const notices& sent) {
   return writeJson(out);
 }
 
+namespace {
+
+// Whole minutes from now to t, a part of a minute counting as a whole one
+// (a part of a second as a whole second first); 0 when t has passed.
+int minutesUntil(instant t, instant now) {
+  const unixParts to = partsOf(t);
+  const unixParts from = partsOf(now);
+  const std::int64_t seconds = to.first - from.first + (to.second > from.second ? 1 : 0);
+  const std::int64_t minutes = seconds > 0 ? (seconds + 59) / 60 : -(-seconds / 60);
+  return static_cast<int>(std::clamp<std::int64_t>(minutes, 0, INT_MAX));
+}
+
+std::string placeLine(std::string_view place, std::string_view group) {
+  return std::string(place) + " · " + std::string(group);
+}
+
+}  // namespace
+
 balloonText reminderBalloon(std::string_view place, std::string_view group, const slot& s,
                             instant now, int lang) {
-  // Whole seconds to the start, a part of a second counting as a whole one,
-  // then whole minutes rounded up.
-  const unixParts start = partsOf(s.Start);
-  const unixParts from = partsOf(now);
-  const std::int64_t seconds = start.first - from.first + (start.second > from.second ? 1 : 0);
-  const std::int64_t minutes = seconds > 0 ? (seconds + 59) / 60 : -(-seconds / 60);
-  const int shown = static_cast<int>(std::clamp<std::int64_t>(minutes, 0, INT_MAX));
-
   balloonText b;
   b.title =
       tr({"Скоро отключение света", "Скоро відключення світла", "Scheduled outage soon"}, lang);
-  b.text = std::string(place) + " · " + std::string(group) + "\n" +
+  b.text = placeLine(place, group) + "\n" +
            std::string(tr({"По графику через ", "За графіком через ", "Scheduled in "}, lang)) +
-           minutesLabel(shown, lang) + ": " + times(s);
+           minutesLabel(minutesUntil(s.Start, now), lang) + ": " + times(s);
+  return b;
+}
+
+// --- Changes of the published schedule ----------------------------------------
+
+namespace {
+
+std::string isoDate(std::chrono::local_days date) {
+  const std::chrono::year_month_day ymd{date};
+  const auto two = [](unsigned n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; };
+  const int year = static_cast<int>(ymd.year());
+  return std::to_string(year) + "-" + two(static_cast<unsigned>(ymd.month())) + "-" +
+         two(static_cast<unsigned>(ymd.day()));
+}
+
+// The day's slots of `snap`, cut to the day, that still end after now.
+std::vector<slot> remaining(instant dayStart, const snapshot& snap, instant now) {
+  std::vector<slot> out = slotsFor(dayStart, snap.Slots);
+  std::erase_if(out, [now](const slot& s) { return s.End <= now; });
+  return out;
+}
+
+// Equal as the interval list shows them from now on: the part of an outage
+// already over does not count, nor a shift by less than a minute.
+bool sameAhead(const std::vector<slot>& a, const std::vector<slot>& b, instant now) {
+  const auto minute = [](instant t) { return std::chrono::floor<std::chrono::minutes>(t); };
+  return std::ranges::equal(a, b, [&](const slot& x, const slot& y) {
+    return minute(std::max(x.Start, now)) == minute(std::max(y.Start, now)) &&
+           minute(x.End) == minute(y.End) && x.Possible == y.Possible;
+  });
+}
+
+std::vector<std::string> labels(const std::vector<slot>& slots) {
+  std::vector<std::string> out;
+  for (const slot& s : slots) out.push_back(intervalLabel(s));
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<dayChange> scheduleChange(const snapshot& old, const snapshot& fresh, instant now,
+                                      const notices& sent) {
+  if (isZero(old.Saved) || isZero(fresh.Saved)) return {};
+  if (old.Region.empty() || old.Queue.empty()) return {};
+  if (old.Region != fresh.Region || old.Queue != fresh.Queue) return {};
+
+  const auto today = kyivDate(now);
+  const auto oldSaved = kyivDate(old.Saved);
+  std::vector<dayChange> out;
+  for (int tab = 0; tab < 2; ++tab) {
+    const auto date = today + std::chrono::days{tab};
+    // A schedule saved before the day before could not have held the day:
+    // the service publishes a day at the earliest on the day before.
+    if (oldSaved < date - std::chrono::days{1}) continue;
+    const instant dayStart = kyivZone().fromLocal(localTime{date});
+    const std::vector<slot> before = remaining(dayStart, old, now);
+    const std::vector<slot> after = remaining(dayStart, fresh, now);
+    if (before.size() == after.size() && sameAhead(before, after, now)) continue;
+    dayChange change{tab, dayStart, isoDate(date), "", labels(before), labels(after)};
+    change.key = fresh.Region + "/" + fresh.Queue + "/" + change.date + "/changed/" +
+                 joined(change.after, ",");
+    if (sent.contains(change.key)) continue;
+    out.push_back(std::move(change));
+  }
+  return out;
+}
+
+std::string changeLines(const std::vector<dayChange>& days, int lang) {
+  std::string out;
+  for (const dayChange& d : days) {
+    if (!out.empty()) out += "\n";
+    out += d.tab == 0 ? tr({"Сегодня: ", "Сьогодні: ", "Today: "}, lang)
+                      : tr({"Завтра: ", "Завтра: ", "Tomorrow: "}, lang);
+    out += d.after.empty()
+               ? std::string(tr({"нет опубликованных отключений", "немає опублікованих відключень",
+                                 "no published outages"},
+                                lang))
+               : joined(d.after, ", ");
+  }
+  return out;
+}
+
+balloonText changeBalloon(std::string_view place, std::string_view group,
+                          const std::vector<dayChange>& days, int lang) {
+  return {std::string(tr({"График изменился", "Графік змінився", "Schedule changed"}, lang)),
+          placeLine(place, group) + "\n" + changeLines(days, lang)};
+}
+
+// --- The reminder before power returns ------------------------------------------
+
+std::vector<int> returnAlertChoices(int current) {
+  std::vector<int> choices(kReturnAlertPresets.begin(), kReturnAlertPresets.end());
+  if (std::ranges::find(choices, current) == choices.end()) choices.push_back(current);
+  std::ranges::sort(choices);
+  return choices;
+}
+
+std::string returnKey(instant slotEnd, int minutes, const snapshot& snap) {
+  // The outage key's form, of the end: no outage reminder key has "/return/".
+  return alertKey(slotEnd, snap) + "/return/" + std::to_string(minutes);
+}
+
+std::optional<returnNotice> dueReturn(instant now, int minutes, bool failed, const notices& sent,
+                                      const snapshot& snap) {
+  if (minutes <= 0 || !trustedForReminders(snap, failed, now)) return std::nullopt;
+  const unixParts nowParts = partsOf(now);
+  const unixParts windowStart{nowParts.first - kReminderWindowSeconds, nowParts.second};
+  const slot* best = nullptr;
+  for (const slot& s : snap.Slots) {
+    if (s.Possible || s.End <= now) continue;
+    if (best != nullptr && s.End >= best->End) continue;
+    const unixParts at = minusMinutes(partsOf(s.End), minutes);
+    // An outage shorter than the lead has no such moment.
+    if (at < partsOf(s.Start) || at > nowParts || at <= windowStart) continue;
+    if (sent.contains(returnKey(s.End, minutes, snap))) continue;
+    best = &s;
+  }
+  if (best == nullptr) return std::nullopt;
+  const unixParts at = minusMinutes(partsOf(best->End), minutes);
+  return returnNotice{
+      *best, returnKey(best->End, minutes, snap),
+      addClamped(clampToInstant(std::chrono::sys_seconds{std::chrono::seconds{at.first}}),
+                 std::chrono::nanoseconds{at.second})};
+}
+
+balloonText returnBalloon(std::string_view place, std::string_view group, const slot& s,
+                          instant now, int lang) {
+  balloonText b;
+  b.title = tr({"Скоро включат свет", "Скоро увімкнуть світло", "Power back soon"}, lang);
+  b.text = placeLine(place, group) + "\n" +
+           std::string(tr({"По графику свет через ", "За графіком світло через ", "Power back in "},
+                          lang)) +
+           minutesLabel(minutesUntil(s.End, now), lang) + ": " + times(s);
   return b;
 }
 
@@ -347,6 +505,7 @@ bool acceptResult(scheduleState& state, result r) {
   if (!r.err) {
     state.currentSnapshot = std::move(r.snap);
     state.throttledUntil = kNoTime;
+    state.downloaded = true;
   } else if (r.err->kind == errorKind::throttled) {
     state.throttledUntil = r.err->until;
   }
@@ -359,6 +518,7 @@ void changeLocation(scheduleState& state, snapshot restored) {
   state.currentSnapshot = std::move(restored);
   state.fetchFailed = false;
   state.fetching = false;
+  state.downloaded = false;
 }
 
 }  // namespace kestro

@@ -93,6 +93,52 @@ struct balloonText {
 };
 balloonText reminderBalloon(std::string_view place, std::string_view group, const slot& s,
                             instant now, int lang);
+// --- Changes of the published schedule ----------------------------------------
+
+// One Kyiv day whose remaining outages differ between two downloads.
+struct dayChange {
+  int tab = 0;                             // 0 today, 1 tomorrow
+  instant day = kNoTime;                   // its Kyiv midnight
+  std::string date;                        // YYYY-MM-DD
+  std::string key;                         // region/group/date/changed/<after labels>
+  std::vector<std::string> before, after;  // interval-list labels, cut to the day
+};
+// The days among today and tomorrow (Kyiv) whose outages still to come differ
+// from `old` to `fresh`, both downloads of one place, and whose key is not
+// in `sent`. A day the older schedule could not have held yet is not
+// compared; changes to what is over already, or by less than a minute, are
+// no change.
+std::vector<dayChange> scheduleChange(const snapshot& old, const snapshot& fresh, instant now,
+                                      const notices& sent);
+// "Today: 08:00 — 12:00, 16:00 — 20:00", one line per day, joined by "\n".
+std::string changeLines(const std::vector<dayChange>& days, int lang);
+// The balloon: "Schedule changed", the place and group, then the day lines.
+balloonText changeBalloon(std::string_view place, std::string_view group,
+                          const std::vector<dayChange>& days, int lang);
+
+// --- The reminder before power returns ------------------------------------------
+
+// The return-reminder lead times the menu offers; 0 is off.
+inline constexpr std::array<int, 6> kReturnAlertPresets = {0, 5, 10, 15, 30, 60};
+// The presets and, when it is none of them, the current lead, ascending.
+std::vector<int> returnAlertChoices(int current);
+// "region/group/<Unix seconds of the slot's end, whole minutes>/return/<minutes>"
+std::string returnKey(instant slotEnd, int minutes, const snapshot& snap);
+
+struct returnNotice {
+  slot s;
+  std::string key;
+  instant at = kNoTime;  // the slot's end less the lead
+};
+// The return reminder due now, if any: for a trusted schedule, the definite
+// outage going on whose end, less `minutes`, was reached less than two
+// minutes ago (and not before the outage began), not shown yet; the earliest
+// end wins.
+std::optional<returnNotice> dueReturn(instant now, int minutes, bool failed, const notices& sent,
+                                      const snapshot& snap);
+balloonText returnBalloon(std::string_view place, std::string_view group, const slot& s,
+                          instant now, int lang);
+
 // The outcome of one calendar download.
 struct result {
   std::uint64_t ticket = 0;
@@ -111,6 +157,9 @@ struct scheduleState {
   downloadTicket download;
   instant lastFetchStart = kNoTime;
   instant throttledUntil = kNoTime;
+  // currentSnapshot came from a download of this run for the current place,
+  // not from the cache: only then is a new download compared with it.
+  bool downloaded = false;
 };
 
 // What the poll timer should be armed for: nothing while a download runs or

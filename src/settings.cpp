@@ -97,6 +97,8 @@ struct scratchPrefs {
   std::vector<locationPreset> Locations;
   std::uint8_t ReleasePolicy = 0;
   std::string LastReleaseNotice;
+  bool ChangeNotices = true;
+  std::int64_t ReturnAlertMinutes = 0;
 };
 
 // A null element of AlertLeads is the number 0 and a null place an empty
@@ -114,6 +116,8 @@ constexpr jsonKey kPrefsKeys[] = {
     jsonField<&scratchPrefs::Locations, kPlaceKeys>("Locations"),
     jsonField<&scratchPrefs::ReleasePolicy>("ReleasePolicy"),
     jsonField<&scratchPrefs::LastReleaseNotice>("LastReleaseNotice"),
+    jsonField<&scratchPrefs::ChangeNotices>("ChangeNotices"),
+    jsonField<&scratchPrefs::ReturnAlertMinutes>("ReturnAlertMinutes"),
 };
 
 std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
@@ -163,6 +167,10 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
   if (readVersionLabel(scratch->LastReleaseNotice).valid) {
     result.LastReleaseNotice = scratch->LastReleaseNotice;
   }
+  result.ChangeNotices = scratch->ChangeNotices;
+  if (scratch->ReturnAlertMinutes >= 1 && scratch->ReturnAlertMinutes <= kMaxAlertLead) {
+    result.ReturnAlertMinutes = static_cast<int>(scratch->ReturnAlertMinutes);
+  }
   for (const auto& [key, group] : scratch->Queues) {
     if (lookup(key).found && isQueue(group)) result.Queues[key] = group;
   }
@@ -187,6 +195,8 @@ std::string encodePrefs(const prefs& p, int indent) {
   }
   out["ReleasePolicy"] = p.ReleasePolicy;
   out["LastReleaseNotice"] = p.LastReleaseNotice;
+  out["ChangeNotices"] = p.ChangeNotices;
+  out["ReturnAlertMinutes"] = p.ReturnAlertMinutes;
   return writeJson(out, indent);
 }
 

@@ -39,6 +39,8 @@ struct prefs {
   std::vector<locationPreset> Locations;
   releasePolicy ReleasePolicy = 0;
   std::string LastReleaseNotice;
+  bool ChangeNotices = true;   // a balloon when the published schedule changes
+  int ReturnAlertMinutes = 0;  // reminder this long before power returns; 0 off, else 1..180
   friend bool operator==(const prefs&, const prefs&) = default;
 };
 

@@ -179,6 +179,25 @@ std::vector<menuItem> remindersMenu(const prefs& p) {
   items.push_back(item(commandId(menuAction::alertsOff),
                        {"Выключить все", "Вимкнути всі", "Turn all off"}, p.Lang,
                        p.AlertLeads.empty()));
+  items.push_back(separator());
+  std::vector<menuItem> returns;
+  const std::vector<int> returnChoices = returnAlertChoices(p.ReturnAlertMinutes);
+  for (std::size_t i = 0; i < returnChoices.size(); ++i) {
+    const int minutes = returnChoices[i];
+    returns.push_back({minutes == p.ReturnAlertMinutes ? kItemChecked : kItemPlain,
+                       commandId(menuAction::returnAlert, static_cast<int>(i)),
+                       minutes == 0
+                           ? std::string(tr({"Не напоминать", "Не нагадувати", "Off"}, p.Lang))
+                           : minutesLabel(minutes, p.Lang),
+                       {}});
+  }
+  items.push_back(popup({"Напоминать до включения света", "Нагадувати до увімкнення світла",
+                         "Remind before power returns"},
+                        p.Lang, std::move(returns)));
+  items.push_back(item(commandId(menuAction::changeNotices),
+                       {"Сообщать об изменениях графика", "Повідомляти про зміни графіка",
+                        "Notify when the schedule changes"},
+                       p.Lang, p.ChangeNotices));
   return items;
 }
 

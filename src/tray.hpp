@@ -93,6 +93,8 @@ enum class menuAction {
   alertLead,        // index: into the reminder choices the menu showed
   customAlerts,
   alertsOff,
+  returnAlert,  // index: into returnAlertChoices of the current lead
+  changeNotices,
   savePlace,
   choosePlace,  // index: the saved place
   removePlace,  // index: the saved place
@@ -128,6 +130,8 @@ inline constexpr commandIds kCommandIds[] = {
     {menuAction::alertLead, 600, 50},
     {menuAction::customAlerts, 650, 1},
     {menuAction::alertsOff, 651, 1},
+    {menuAction::returnAlert, 660, static_cast<int>(kReturnAlertPresets.size()) + 1},
+    {menuAction::changeNotices, 670, 1},
     {menuAction::savePlace, 700, 1},
     {menuAction::choosePlace, 710, static_cast<int>(kMaxLocations)},
     {menuAction::removePlace, 730, static_cast<int>(kMaxLocations)},

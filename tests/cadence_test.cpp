@@ -543,5 +543,277 @@ TEST(Notices, Balloon) {
   }
 }
 
+// --- Changes of the published schedule ----------------------------------------
+
+// Kyiv wall-clock time on a date of March 2025 (EET, UTC+2).
+instant kyiv(unsigned d, int h, int mi = 0, int sec = 0) {
+  return utc(2025, 3, d, h - 2, mi, sec);
+}
+slot outageOn(unsigned d, int from, int to, bool possible = false) {
+  return {kyiv(d, from), kyiv(d, to), possible};
+}
+
+struct changedDay {
+  std::string date;
+  std::vector<std::string> before, after;
+  friend bool operator==(const changedDay&, const changedDay&) = default;
+};
+std::vector<changedDay> changedDays(const std::vector<dayChange>& days) {
+  std::vector<changedDay> out;
+  for (const dayChange& d : days) out.push_back({d.date, d.before, d.after});
+  return out;
+}
+
+TEST(ScheduleChange, Days) {
+  // 10:00 Kyiv on 1 March; the old schedule was downloaded at 09:30.
+  const instant now = kyiv(1, 10);
+  const instant saved = kyiv(1, 9, 30);
+  const slot today = outageOn(1, 14, 18);
+  const std::vector<std::string> todayLabel = {"14:00 — 18:00"};
+  const struct {
+    const char* name;
+    std::vector<slot> before, after;
+    std::vector<changedDay> want;
+    instant oldSaved;
+  } cases[] = {
+      {"equal schedules", {today}, {today}, {}, saved},
+      {"tomorrow published",
+       {today},
+       {today, outageOn(2, 8, 12)},
+       {{"2025-03-02", {}, {"08:00 — 12:00"}}},
+       saved},
+      {"an outage moved",
+       {today},
+       {outageOn(1, 15, 19)},
+       {{"2025-03-01", todayLabel, {"15:00 — 19:00"}}},
+       saved},
+      {"tomorrow withdrawn",
+       {today, outageOn(2, 8, 12)},
+       {today},
+       {{"2025-03-02", {"08:00 — 12:00"}, {}}},
+       saved},
+      {"both days, in day order",
+       {today, outageOn(2, 8, 12)},
+       {outageOn(2, 8, 13), today, outageOn(1, 20, 22)},
+       {{"2025-03-01", todayLabel, {"14:00 — 18:00", "20:00 — 22:00"}},
+        {"2025-03-02", {"08:00 — 12:00"}, {"08:00 — 13:00"}}},
+       saved},
+      // What is over already is no change: an outage that ended, and the
+      // start of the one going on.
+      {"only the past part of today",
+       {outageOn(1, 6, 8), outageOn(1, 9, 12), today},
+       {outageOn(1, 5, 7), outageOn(1, 8, 12), today},
+       {},
+       saved},
+      // The labels are those of the interval list, not cut to now.
+      {"the outage going on ends later",
+       {outageOn(1, 9, 12)},
+       {outageOn(1, 9, 13)},
+       {{"2025-03-01", {"09:00 — 12:00"}, {"09:00 — 13:00"}}},
+       saved},
+      {"an end moved by seconds", {today}, {{kyiv(1, 14), kyiv(1, 18, 0, 30), false}}, {}, saved},
+      {"a possible outage turned definite",
+       {outageOn(1, 14, 18, true)},
+       {today},
+       {{"2025-03-01", {"?  14:00 — 18:00"}, todayLabel}},
+       saved},
+      // Saved yesterday it could hold today but not tomorrow; two days ago,
+      // neither.
+      {"old schedule from yesterday",
+       {},
+       {today, outageOn(2, 8, 12)},
+       {{"2025-03-01", {}, todayLabel}},
+       kyiv(1, 9) - 11h},
+      {"old schedule from two days ago", {}, {today, outageOn(2, 8, 12)}, {}, kyiv(1, 9) - 48h},
+  };
+  for (const auto& c : cases) {
+    const snapshot old{"kyiv", "3.1", c.oldSaved, c.before};
+    const snapshot fresh{"kyiv", "3.1", now, c.after};
+    EXPECT_EQ(changedDays(scheduleChange(old, fresh, now, {})), c.want) << c.name;
+  }
+}
+
+TEST(ScheduleChange, NoneToCompare) {
+  const instant now = kyiv(1, 10);
+  const snapshot old{"kyiv", "3.1", kyiv(1, 9), {outageOn(1, 14, 18)}};
+  const snapshot fresh{"kyiv", "3.1", now, {outageOn(1, 15, 18)}};
+  ASSERT_EQ(scheduleChange(old, fresh, now, {}).size(), 1u);
+  const auto changed = [&](snapshot a, snapshot b) {
+    return !scheduleChange(a, b, now, {}).empty();
+  };
+  snapshot other = fresh;
+  other.Queue = "3.2";
+  EXPECT_FALSE(changed(old, other)) << "another group";
+  other = fresh;
+  other.Region = "lvivska-oblast";
+  EXPECT_FALSE(changed(old, other)) << "another region";
+  snapshot empty = old;
+  empty.Region.clear();
+  other = fresh;
+  other.Region.clear();
+  EXPECT_FALSE(changed(empty, other)) << "no region";
+  empty = old;
+  empty.Saved = kNoTime;
+  EXPECT_FALSE(changed(empty, fresh)) << "no old schedule";
+  other = fresh;
+  other.Saved = kNoTime;
+  EXPECT_FALSE(changed(old, other)) << "no new schedule";
+}
+
+TEST(ScheduleChange, KeysAndSentDays) {
+  const instant now = kyiv(1, 10);
+  const snapshot old{"kyiv", "3.1", kyiv(1, 9), {outageOn(1, 14, 18)}};
+  const snapshot fresh{"kyiv", "3.1", now, {outageOn(1, 15, 18), outageOn(2, 8, 12, true)}};
+  const auto days = scheduleChange(old, fresh, now, {});
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].key, "kyiv/3.1/2025-03-01/changed/15:00 — 18:00");
+  EXPECT_EQ(days[0].tab, 0);
+  EXPECT_EQ(days[0].day, kyiv(1, 0));
+  EXPECT_EQ(days[1].key, "kyiv/3.1/2025-03-02/changed/?  08:00 — 12:00");
+  EXPECT_EQ(days[1].tab, 1);
+
+  // A day already announced with these outages is left out, and with every
+  // day announced there is nothing to say; a flip back to the old version
+  // is a new announcement.
+  const auto rest = scheduleChange(old, fresh, now, {{days[0].key, 1}});
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].date, "2025-03-02");
+  EXPECT_TRUE(scheduleChange(old, fresh, now, {{days[0].key, 1}, {days[1].key, 1}}).empty());
+  const auto back = scheduleChange(fresh, old, now, {{days[0].key, 1}, {days[1].key, 1}});
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].key, "kyiv/3.1/2025-03-01/changed/14:00 — 18:00");
+  EXPECT_EQ(back[1].key, "kyiv/3.1/2025-03-02/changed/");
+}
+
+TEST(ScheduleChange, AcrossTheSpringClockChange) {
+  // 29 March 2026 lasts 23 hours in Kyiv. The evening of the 28th: tomorrow
+  // is the 29th, from its midnight to the next real one; the 30th is not
+  // looked at.
+  const testing::farFromKyiv zone;
+  const auto at = [](unsigned d, int h) {
+    return kyivZone().fromLocal(std::chrono::local_days{2026y / 3 / d} + std::chrono::hours{h});
+  };
+  const instant now = at(28, 20);
+  const slot evening{at(29, 20), at(30, 0), false};
+  const snapshot old{
+      "kyiv", "3.1", at(28, 19), {{at(29, 20), at(29, 23), false}, {at(30, 0), at(30, 1), false}}};
+  const snapshot fresh{"kyiv", "3.1", now, {evening, {at(30, 0), at(30, 0) + 30min, false}}};
+  const auto days = scheduleChange(old, fresh, now, {});
+  EXPECT_EQ(changedDays(days),
+            (std::vector<changedDay>{{"2026-03-29", {"20:00 — 23:00"}, {"20:00 — 24:00"}}}));
+}
+
+TEST(ScheduleChange, Balloon) {
+  const instant now = kyiv(1, 10);
+  const snapshot old{"kyiv", "3.1", kyiv(1, 9), {outageOn(1, 14, 18), outageOn(2, 8, 12)}};
+  const snapshot fresh{"kyiv", "3.1", now, {outageOn(1, 14, 18), outageOn(1, 20, 22)}};
+  const auto days = scheduleChange(old, fresh, now, {});
+  EXPECT_TRUE(testing::saysInEachLanguage(
+      [&](int lang) { return changeBalloon("Київ", "3.1", days, lang).title; },
+      {"График изменился", "Графік змінився", "Schedule changed"}));
+  EXPECT_TRUE(testing::saysInEachLanguage(
+      [&](int lang) { return changeBalloon("Київ", "3.1", days, lang).text; },
+      {"Київ · 3.1\nСегодня: 14:00 — 18:00, 20:00 — 22:00\nЗавтра: нет опубликованных отключений",
+       "Київ · 3.1\nСьогодні: 14:00 — 18:00, 20:00 — 22:00\nЗавтра: немає опублікованих відключень",
+       "Київ · 3.1\nToday: 14:00 — 18:00, 20:00 — 22:00\nTomorrow: no published outages"}));
+  EXPECT_EQ(changeLines(days, 2),
+            "Today: 14:00 — 18:00, 20:00 — 22:00\nTomorrow: no published outages");
+}
+
+// --- The reminder before power returns ------------------------------------------
+
+TEST(DueReturn, Window) {
+  // The outage from 14:00 to 18:00 Kyiv; 15 minutes before its end is 17:45.
+  const instant moment = kOutage + 4h - 15min;
+  const std::string key = "kyiv/3.1/1740844800/return/15";
+  const slot shortOne{kOutage + 3h + 50min, kOutage + 4h, false};  // 10 minutes long
+  const struct {
+    const char* name;
+    instant now;
+    snapshot snap;
+    bool due;
+    notices sent = {};
+    bool failed = false;
+    int minutes = 15;
+  } cases[] = {
+      {"at the moment", moment, scheduleOf({kDefinite}, moment - 10min), true},
+      {"1:59 after", moment + 119s, scheduleOf({kDefinite}, moment - 10min), true},
+      {"2:00 after", moment + 2min, scheduleOf({kDefinite}, moment - 10min), false},
+      {"before the moment", moment - 1ns, scheduleOf({kDefinite}, moment - 10min), false},
+      {"already shown", moment, scheduleOf({kDefinite}, moment - 10min), false, {{key, 1}}},
+      {"off", moment, scheduleOf({kDefinite}, moment - 10min), false, {}, false, 0},
+      {"shorter than the lead", moment + 1min, scheduleOf({shortOne}, moment - 10min), false},
+      {"possible outage", moment, scheduleOf({{kOutage, kOutage + 4h, true}}, moment - 10min),
+       false},
+      {"failed download", moment, scheduleOf({kDefinite}, moment - 10min), false, {}, true},
+      {"downloaded 71 min ago", moment, scheduleOf({kDefinite}, moment - 71min), false},
+      {"downloaded exactly 70 min ago", moment, scheduleOf({kDefinite}, moment - 70min), true},
+      {"saved 71 min ahead of the clock", moment, scheduleOf({kDefinite}, moment + 71min), false},
+      {"never downloaded", moment, scheduleOf({kDefinite}, kNoTime), false},
+      {"no group", moment, {"kyiv", "", moment - 1min, {kDefinite}}, false},
+  };
+  for (const auto& c : cases) {
+    const auto due = dueReturn(c.now, c.minutes, c.failed, c.sent, c.snap);
+    ASSERT_EQ(due.has_value(), c.due) << c.name;
+    if (!due) continue;
+    EXPECT_EQ(due->key, key) << c.name;
+    EXPECT_EQ(due->at, moment) << c.name;
+    EXPECT_EQ(due->s, kDefinite) << c.name;
+  }
+  // A lead as long as the outage falls at its start.
+  const auto whole = dueReturn(kOutage, 240, false, {}, scheduleOf({kDefinite}));
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->key, "kyiv/3.1/1740844800/return/240");
+}
+
+TEST(DueReturn, EarliestEndFirst) {
+  // Both due at 17:46: the one ending at 18:00 first, though later in the
+  // list; with equal ends the earlier in the list.
+  const slot later{kOutage + 1h, kOutage + 4h + 1min, false};
+  const slot sameEnd{kOutage + 2h, kOutage + 4h, false};
+  const snapshot snap = scheduleOf({later, kDefinite, sameEnd}, kOutage + 3h);
+  const instant now = kOutage + 4h - 14min;
+  auto due = dueReturn(now, 15, false, {}, snap);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(due->s, kDefinite);
+  due = dueReturn(now, 15, false, {{due->key, 0}}, snap);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(due->s, later);
+  EXPECT_EQ(due->key, "kyiv/3.1/1740844860/return/15");
+}
+
+TEST(DueReturn, Balloon) {
+  const instant now = kOutage + 4h - 15min;
+  EXPECT_TRUE(testing::saysInEachLanguage(
+      [&](int lang) { return returnBalloon("Київ", "3.1", kDefinite, now, lang).title; },
+      {"Скоро включат свет", "Скоро увімкнуть світло", "Power back soon"}));
+  EXPECT_TRUE(testing::saysInEachLanguage(
+      [&](int lang) { return returnBalloon("Київ", "3.1", kDefinite, now + 30s, lang).text; },
+      {"Київ · 3.1\nПо графику свет через 15 мин: 14:00 — 18:00",
+       "Київ · 3.1\nЗа графіком світло через 15 хв: 14:00 — 18:00",
+       "Київ · 3.1\nPower back in 15 min: 14:00 — 18:00"}));
+}
+
+TEST(DueReturn, MenuChoices) {
+  EXPECT_EQ(returnAlertChoices(0), (std::vector<int>{0, 5, 10, 15, 30, 60}));
+  EXPECT_EQ(returnAlertChoices(15), (std::vector<int>{0, 5, 10, 15, 30, 60}));
+  EXPECT_EQ(returnAlertChoices(45), (std::vector<int>{0, 5, 10, 15, 30, 45, 60}));
+  EXPECT_EQ(returnAlertChoices(180), (std::vector<int>{0, 5, 10, 15, 30, 60, 180}));
+}
+
+TEST(RefreshCycle, OnlyADownloadOfThisRunIsCompared) {
+  scheduleState state;
+  changeLocation(state, savedAt("3.1", kyiv(1, 9)));
+  EXPECT_FALSE(state.downloaded) << "the cache restored at start";
+  ASSERT_TRUE(beginRefresh(state, kyiv(1, 10), "kyiv", "3.1"));
+  ASSERT_TRUE(acceptResult(state, {state.download.ticket(), savedAt("3.1", kyiv(1, 10)), {}}));
+  EXPECT_TRUE(state.downloaded);
+  ASSERT_TRUE(beginRefresh(state, kyiv(1, 10, 15), "kyiv", "3.1"));
+  ASSERT_TRUE(acceptResult(state, {state.download.ticket(), {}, error{"HTTP 500"}}));
+  EXPECT_TRUE(state.downloaded) << "a failure keeps the downloaded schedule";
+  changeLocation(state, savedAt("3.2", kyiv(1, 9)));
+  EXPECT_FALSE(state.downloaded) << "another place's cache";
+}
+
 }  // namespace
 }  // namespace kestro

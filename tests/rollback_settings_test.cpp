@@ -64,7 +64,9 @@ TEST_F(RollbackSettings, WritesTheRecordIndentedUnderANewName) {
     }
   ],
   "ReleasePolicy": 0,
-  "LastReleaseNotice": "3.2.0"
+  "LastReleaseNotice": "3.2.0",
+  "ChangeNotices": true,
+  "ReturnAlertMinutes": 0
 })");
 }
 

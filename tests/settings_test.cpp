@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::string_view kFresh =
     R"({"City":"ladan","Lang":0,"Theme":"dark","Queues":{"ladan":"3.1"},"RefreshMinutes":15,)"
-    R"("AlertMinutes":15,"AlertLeads":[15],"Locations":null,"ReleasePolicy":0,"LastReleaseNotice":""})";
+    R"("AlertMinutes":15,"AlertLeads":[15],"Locations":null,"ReleasePolicy":0,"LastReleaseNotice":"",)"
+    R"("ChangeNotices":true,"ReturnAlertMinutes":0})";
 
 struct readCase {
   std::string_view file;
@@ -116,6 +117,21 @@ const readCase kReadCases[] = {
     {R"({"LastReleaseNotice":"03.2"})", "", same},
     {R"({"LastReleaseNotice":"v3.2.0"})", "", same},
 
+    {R"({"changenotices":false})", "", [](prefs& p) { p.ChangeNotices = false; }},
+    {R"({"ChangeNotices":false,"ChangeNotices":null})", "",
+     [](prefs& p) { p.ChangeNotices = false; }},
+    {R"({"Lang":2,"ChangeNotices":0})", "", same},
+    {R"({"Lang":2,"ChangeNotices":"false"})", "", same},
+    {R"({"ReturnAlertMinutes":15})", "", [](prefs& p) { p.ReturnAlertMinutes = 15; }},
+    {R"({"returnalertminutes":1})", "", [](prefs& p) { p.ReturnAlertMinutes = 1; }},
+    {R"({"ReturnAlertMinutes":180})", "", [](prefs& p) { p.ReturnAlertMinutes = 180; }},
+    {R"({"ReturnAlertMinutes":181,"Lang":2})", "", [](prefs& p) { p.Lang = 2; }},
+    {R"({"ReturnAlertMinutes":-5,"Lang":2})", "", [](prefs& p) { p.Lang = 2; }},
+    {R"({"ReturnAlertMinutes":null})", "", same},
+    {R"({"Lang":2,"ReturnAlertMinutes":1.5})", "", same},
+    {R"({"Lang":2,"ReturnAlertMinutes":"15"})", "", same},
+    {R"({"Lang":2,"ReturnAlertMinutes":true})", "", same},
+
     // Places: keys in any case, invalid and repeated places dropped, a null
     // element an empty place; a later list replaces an earlier one.
     {R"({"Locations":[{"city":"kyiv","QUEUE":"1.1"},null,{"City":"kyiv","Queue":"1.1"},)"
@@ -211,11 +227,14 @@ TEST(EncodePrefs, ExactBytes) {
   p.Locations = {{"kyiv", "1.2"}, {"bila", "2.1"}};
   p.ReleasePolicy = 2;
   p.LastReleaseNotice = "3.2.0";
+  p.ChangeNotices = false;
+  p.ReturnAlertMinutes = 30;
   const std::string_view encoded =
       R"({"City":"kyiv","Lang":2,"Theme":"mint","Queues":{"bila":"2.1","kyiv":"1.2","ladan":"3.1"},)"
       R"("RefreshMinutes":0,"AlertMinutes":30,"AlertLeads":[],)"
       R"("Locations":[{"City":"kyiv","Queue":"1.2"},{"City":"bila","Queue":"2.1"}],)"
-      R"("ReleasePolicy":2,"LastReleaseNotice":"3.2.0"})";
+      R"("ReleasePolicy":2,"LastReleaseNotice":"3.2.0","ChangeNotices":false,)"
+      R"("ReturnAlertMinutes":30})";
   EXPECT_EQ(encodePrefs(p), encoded);
   EXPECT_TRUE(readPrefs(encodePrefs(p), "") == p);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -165,9 +167,29 @@ TEST(Menus, RemindersMenuOffersThePresetsAndTheLeadsInForce) {
   EXPECT_EQ(joined,
             "600=1 min before;601=5 min before;602*=7 min before;603=10 min before;"
             "604*=15 min before;605=30 min before;606=60 min before;607=90 min before;"
-            "608=120 min before;609=180 min before;0-;650=Set custom times…;651=Turn all off;");
+            "608=120 min before;609=180 min before;0-;650=Set custom times…;651=Turn all off;"
+            "0-;0=Remind before power returns;670*=Notify when the schedule changes;");
+  const auto returns = [&] {
+    std::string out;
+    const std::vector<menuItem> items = menuItems(kMenuReminders, {p, "3.1"});
+    for (const menuItem& each : items.at(14).submenu) {
+      out +=
+          std::to_string(each.id) + (each.flags == kItemChecked ? "*" : "") + "=" + each.text + ";";
+    }
+    return out;
+  };
+  EXPECT_EQ(returns(), "660*=Off;661=5 min;662=10 min;663=15 min;664=30 min;665=1 h;");
+  p.ReturnAlertMinutes = 45;  // typed into the settings file: offered too
+  p.ChangeNotices = false;
+  p.Lang = 0;
+  EXPECT_EQ(returns(),
+            "660=Не напоминать;661=5 мин;662=10 мин;663=15 мин;664=30 мин;665*=45 мин;666=1 ч;");
+  EXPECT_EQ(menuItems(kMenuReminders, {p, "3.1"}).back(),
+            (menuItem{kItemPlain, 670, "Сообщать об изменениях графика", {}}));
+  p.Lang = 2;
   p.AlertLeads.clear();
-  EXPECT_EQ(menuItems(kMenuReminders, {p, "3.1"}).back().flags, kItemChecked)
+  const std::vector<menuItem> none = menuItems(kMenuReminders, {p, "3.1"});
+  EXPECT_EQ(std::ranges::find(none, 651, &menuItem::id)->flags, kItemChecked)
       << "no leads: all off is checked";
 }
 
@@ -216,6 +238,11 @@ TEST(Menus, CommandIdsAtTheEdgesOfTheirRanges) {
       {607, {}},  // past the seven reminder choices shown
       {650, {menuAction::customAlerts}},
       {651, {menuAction::alertsOff}},
+      {660, {menuAction::returnAlert, 0}},
+      {666, {menuAction::returnAlert, 6}},
+      {667, {}},
+      {670, {menuAction::changeNotices}},
+      {671, {}},
       {700, {menuAction::savePlace}},
       {710, {menuAction::choosePlace, 0}},
       {741, {menuAction::removePlace, 11}},

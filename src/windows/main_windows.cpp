@@ -480,7 +480,7 @@ void onTray(shell& s, LPARAM lParam) {
       menu(s, kMenuTray);
       break;
     case NIN_BALLOONUSERCLICK:
-      show(s);
+      balloonClicked(s);
       break;
     default:
       break;
@@ -731,6 +731,12 @@ void performMenu(shell& s, int id) {
       break;
     case menuAction::alertsOff:
       putAlertLeads(s, {});
+      break;
+    case menuAction::returnAlert:
+      chooseReturnAlert(s, command.index);
+      break;
+    case menuAction::changeNotices:
+      toggleChangeNotices(s);
       break;
     case menuAction::savePlace:
       saveCurrentPlace(s);

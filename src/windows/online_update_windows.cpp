@@ -28,6 +28,7 @@ void onlineNotify(shell& s) {
   if (!notice) return;
   // A refused balloon is tried again on a later tick.
   if (!balloon(s, notice->title, notice->info, NIF_INFO)) return;
+  s.balloonDay = kNoTime;  // a click on it opens the widget as it is
   p.LastReleaseNotice = s.app.online.knownRelease.Version;
   savePrefs(p);
 }

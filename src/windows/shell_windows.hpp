@@ -65,6 +65,9 @@ struct shell {
   bool trayIconShown = false;
   trayMemory tray;  // what the icon shows, so unchanged updates cost nothing
   int pendingShowTicks = 0;
+  // The Kyiv day (its midnight) that the last balloon announced a change of,
+  // whose tab a click on the balloon opens; kNoTime for other balloons.
+  instant balloonDay = kNoTime;
 
   // Which panel is shown and what has the mouse and the keyboard in it.
   int selectedTab = 0;  // 0 today, 1 tomorrow, 2 other outages

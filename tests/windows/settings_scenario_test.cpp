@@ -416,8 +416,9 @@ TEST_P(ReminderDialog, TypedTimesAreCheckedAndSaved) {
   ASSERT_NO_FATAL_FAILURE(openSettings());
   clickPanel(300, 212);  // the reminders field
   ASSERT_TRUE(openMenu()) << "the reminders field opens no menu";
-  // From the bottom: "Turn all off", then "Set custom times…".
-  ASSERT_TRUE(menuKeys({VK_UP, VK_UP}));
+  // From the bottom: the notice of schedule changes, the reminder before
+  // power returns, "Turn all off", then "Set custom times…".
+  ASSERT_TRUE(menuKeys({VK_UP, VK_UP, VK_UP, VK_UP}));
   saveScreen(std::string("reminders-menu-") + l.name);
   ASSERT_TRUE(menuChoose());
   const HWND dialog = dialogTitled(l.title);
@@ -440,6 +441,25 @@ TEST_P(ReminderDialog, TypedTimesAreCheckedAndSaved) {
   EXPECT_TRUE(storedBecomes([](const prefs& p) {
     return p.AlertLeads == std::vector<int>{5, 15, 60} && p.AlertMinutes == 60;
   })) << "the typed times are not in the settings file";
+
+  // The reminder before power returns: off, 5, 10, then 15 minutes.
+  showAgain();
+  clickPanel(300, 212);
+  ASSERT_TRUE(openMenu()) << "the reminders field opens no menu";
+  ASSERT_TRUE(menuKeys({VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN}));
+  saveScreen(std::string("reminders-return-menu-") + l.name);
+  ASSERT_TRUE(menuChoose());
+  EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.ReturnAlertMinutes == 15; }))
+      << "the return reminder's lead is not in the settings file";
+
+  // The notice of schedule changes, on by default, turned off.
+  showAgain();
+  clickPanel(300, 212);
+  ASSERT_TRUE(openMenu()) << "the reminders field opens no menu";
+  ASSERT_TRUE(menuKeys({VK_UP}));
+  ASSERT_TRUE(menuChoose());
+  EXPECT_TRUE(storedBecomes([](const prefs& p) { return !p.ChangeNotices; }))
+      << "the change notices are still on in the settings file";
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReminderDialog,

@@ -403,6 +403,7 @@ class trayTest : public ::testing::Test {
     p.Lang = lang;
     p.Queues = {{std::string(kCity), std::string(kGroup)}};
     p.RefreshMinutes = refreshMinutes;
+    p.ReturnAlertMinutes = returnAlertMinutes_;
     std::filesystem::create_directories(settingsFolder());
     kestro::testing::writeFile(settingsFile(), encodePrefs(p));
     parkPointer();
@@ -457,6 +458,7 @@ class trayTest : public ::testing::Test {
   kestro::testing::tempDir appData_;
   kestro::testing::scopedEnv env_{"AppData", appData_.path().string()};
   int lang_ = 0;
+  int returnAlertMinutes_ = 0;  // written into the settings by start
   HANDLE process_ = nullptr;
   HWND window_ = nullptr;
 };
@@ -679,6 +681,174 @@ TEST_P(TrayReminder, OneBalloonBeforeAnOutageAlsoAcrossARestart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, TrayReminder,
+                         ::testing::Values(language{"Russian", 0}, language{"English", 2}),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+// --- A changed schedule, and the reminder before power returns -------------------------
+
+// The text a balloon shows below its title.
+std::string balloonText(HWND balloon) {
+  wchar_t said[256] = L"";
+  SendMessageTimeoutW(balloon, WM_GETTEXT, std::size(said), reinterpret_cast<LPARAM>(said),
+                      SMTO_ABORTIFHUNG, 1000, nullptr);
+  return narrow(said);
+}
+
+// The texts of the balloons on show.
+std::vector<std::string> balloonTexts() {
+  std::vector<std::string> out;
+  for (HWND each : balloons()) out.push_back(balloonText(each));
+  return out;
+}
+
+class TrayNotices : public trayTest, public ::testing::WithParamInterface<language> {
+ protected:
+  // Chooses "Refresh schedule" from the tray menu and waits for the download.
+  void refreshFromMenu() {
+    const instant saved = cached().Saved;
+    clickAt(centre(iconRect()), button::right);
+    ASSERT_TRUE(openMenu()) << "a right click on the icon opens no menu";
+    ASSERT_TRUE(menuKeys({VK_DOWN, VK_DOWN, VK_DOWN}));
+    ASSERT_TRUE(menuChoose());
+    ASSERT_TRUE(downloadedAfter(saved)) << "the refresh command downloaded nothing";
+    parkPointer();
+  }
+  // No balloon appears within a few ticks of the notifier.
+  bool quiet() {
+    return !eventually([] { return !balloons().empty(); }, 7s);
+  }
+  notices record() const {
+    return decodeNotices(kestro::testing::readFile(settingsFolder() / std::string(kNoticesFile)))
+        .value_or(notices{});
+  }
+  // The record's keys of announced changes.
+  std::vector<std::string> changeKeys() const {
+    std::vector<std::string> out;
+    for (const auto& [key, shown] : record()) {
+      if (key.find("/changed/") != std::string::npos) out.push_back(key);
+    }
+    return out;
+  }
+  std::uint32_t tabColour(int tab) const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    POINT p{static_cast<LONG>((2 * (tab == 0 ? 66 : 170) + 1) * client.right / (2 * kDesignWidth)),
+            static_cast<LONG>((2 * 69 + 1) * client.bottom / (2 * kDesignHeight))};
+    ClientToScreen(window_, &p);
+    const auto shot = kestro::testing::captureScreen({p.x, p.y, p.x + 1, p.y + 1});
+    return shot ? shot->at(0, 0) : 0xFFFFFFFF;
+  }
+};
+
+TEST_P(TrayNotices, ReturnReminderOnceAndOneBalloonPerScheduleChange) {
+  const int lang = GetParam().lang;
+  const instant now = clockNow();
+  const instant second = std::chrono::floor<std::chrono::seconds>(now);
+  // Power comes back 15 minutes and 30 seconds after the start: with the
+  // return reminder at 15 minutes it is due 30 seconds after the start.
+  const outage going{second - 1h, second + 15min + 30s};
+  const auto tomorrowAt = [&](int from, int to) {
+    const auto date = kyivDate(now) + std::chrono::days{1};
+    return outage{kyivZone().fromLocal(localTime{date + std::chrono::hours{from}}),
+                  kyivZone().fromLocal(localTime{date + std::chrono::hours{to}})};
+  };
+  scheduleFeed feed({going, tomorrowAt(10, 12)});
+  returnAlertMinutes_ = 15;
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray", lang));
+  ASSERT_TRUE(downloadedAfter(kNoTime));
+  EXPECT_TRUE(balloons().empty()) << "a balloon at start: "
+                                  << ::testing::PrintToString(balloonTexts());
+
+  // The reminder before power returns, once.
+  std::vector<HWND> shown;
+  ASSERT_TRUE(eventually([&] { return !(shown = balloons()).empty(); }, 60s))
+      << "no reminder before power returns within a minute of its moment";
+  if (auto shot = capture(around({rectOf(shown.front()), trayRect()}, 4))) {
+    save(*shot, std::string("return-balloon-") + langName() + ".png");
+  }
+  const std::string times = kyivClock(going.start) + " — " + kyivClock(going.end);
+  EXPECT_EQ(balloonText(shown.front()),
+            firstTipLine(lang) + "\n" +
+                (lang == 2 ? "Power back in 15 min: " : "По графику свет через 15 мин: ") + times);
+  const std::string returnKey =
+      std::string(city(kCity).region) + "/" + std::string(kGroup) + "/" +
+      std::to_string(std::chrono::floor<std::chrono::minutes>(going.end).time_since_epoch() / 1s) +
+      "/return/15";
+  ASSERT_TRUE(eventually([&] { return record().contains(returnKey); }))
+      << returnKey << " is not recorded";
+  const std::int64_t returnShown = record().at(returnKey);
+
+  // A restart inside the reminder's window, with a cache whose tomorrow
+  // differs from the last download: neither the start nor the first refresh
+  // after it, which compares with that cache, shows anything.
+  endProgram(process_, window_);
+  EXPECT_TRUE(eventually([] { return balloons().empty(); })) << "the balloon outlived its icon";
+  snapshot changedCache = cached();
+  const outage cachedTomorrow = tomorrowAt(13, 15);
+  changedCache.Slots.back() = {cachedTomorrow.start, cachedTomorrow.end, false, true, true};
+  kestro::testing::writeFile(cacheFile(), encodeSnapshot(changedCache));
+  const auto written =
+      std::filesystem::last_write_time(settingsFolder() / std::string(kNoticesFile));
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray", lang));
+  ASSERT_TRUE(eventually([&] {
+    return std::filesystem::last_write_time(settingsFolder() / std::string(kNoticesFile)) !=
+           written;
+  })) << "the start did not rewrite the record";
+  EXPECT_TRUE(quiet()) << "a balloon after the restart: "
+                       << ::testing::PrintToString(balloonTexts());
+  EXPECT_LT(clockNow(), going.end - 15min + 2min) << "the restart came after the window";
+  EXPECT_EQ(record().at(returnKey), returnShown) << "the reminder was recorded again";
+
+  feed.serve({going, tomorrowAt(16, 18)});
+  ASSERT_NO_FATAL_FAILURE(refreshFromMenu());
+  EXPECT_TRUE(quiet()) << "the first refresh after a start announced a change: "
+                       << ::testing::PrintToString(balloonTexts());
+
+  // Tomorrow's outages change between two refreshes: one balloon.
+  const outage changed = tomorrowAt(16, 19);
+  feed.serve({going, changed});
+  ASSERT_NO_FATAL_FAILURE(refreshFromMenu());
+  ASSERT_TRUE(eventually([&] { return !(shown = balloons()).empty(); }))
+      << "no balloon for tomorrow's changed outages";
+  EXPECT_EQ(shown.size(), 1u);
+  if (auto shot = capture(around({rectOf(shown.front()), trayRect()}, 4))) {
+    save(*shot, std::string("change-balloon-") + langName() + ".png");
+  }
+  const std::string changedTimes = kyivClock(changed.start) + " — " + kyivClock(changed.end);
+  EXPECT_EQ(balloonText(shown.front()),
+            firstTipLine(lang) + "\n" + (lang == 2 ? "Tomorrow: " : "Завтра: ") + changedTimes);
+  ASSERT_TRUE(eventually([&] { return changeKeys().size() == 1; }))
+      << "the change is not recorded once";
+  const std::string changeKey = changeKeys().front();
+  EXPECT_NE(changeKey.find("/changed/" + changedTimes), std::string::npos) << changeKey;
+  const std::int64_t changeShown = record().at(changeKey);
+
+  // A click on the balloon opens the widget on tomorrow's tab. Wine's
+  // notification area closes a clicked balloon without telling the icon's
+  // window, so the test tells it as Windows' notification area does.
+  clickAt(centre(rectOf(shown.front())), button::left);
+  parkPointer();
+  ASSERT_TRUE(eventually([] { return balloons().empty(); })) << "the clicked balloon stays";
+  constexpr UINT kMsgTray = 0x8001, kBalloonUserClick = WM_USER + 5;
+  PostMessageW(window_, kMsgTray, 1, kBalloonUserClick);
+  ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
+      << "a click on the balloon does not show the widget";
+  ASSERT_TRUE(drawn(window_));
+  EXPECT_TRUE(eventually([&] { return tabColour(1) == 0x2b344b && tabColour(0) == 0x1b2235; }))
+      << "the widget does not show tomorrow's tab";
+  if (auto shot = capture(around({rectOf(window_), trayRect()}, 0))) {
+    save(*shot, std::string("change-balloon-clicked-") + langName() + ".png");
+  }
+
+  // The same feed once more: nothing new to say.
+  ASSERT_NO_FATAL_FAILURE(refreshFromMenu());
+  EXPECT_TRUE(quiet()) << "a balloon for an unchanged schedule: "
+                       << ::testing::PrintToString(balloonTexts());
+  EXPECT_EQ(changeKeys(), std::vector<std::string>{changeKey});
+  EXPECT_EQ(record().at(changeKey), changeShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TrayNotices,
                          ::testing::Values(language{"Russian", 0}, language{"English", 2}),
                          [](const auto& each) { return std::string(each.param.name); });
 

@@ -41,10 +41,6 @@ std::expected<std::vector<int>, error> readLeadList(std::string_view text) {
   return cleanAlertLeads(leads);
 }
 
-std::string utcText(instant t) {
-  return formatRfc3339(t, std::chrono::seconds::zero(), true, true);
-}
-
 std::expected<std::string, error> runDueNotice(args a) {
   std::vector<std::string> positional;
   bool failed = false;
@@ -70,21 +66,16 @@ std::expected<std::string, error> runDueNotice(args a) {
 
   // A missing file is the empty snapshot, and a missing store one without
   // entries, as the program treats them.
-  const auto snapshotBytes = readIfPresent(positional[0]);
-  if (!snapshotBytes) return std::unexpected(snapshotBytes.error());
-  const snapshot snap = decodeSnapshot(snapshotBytes->value_or(""));
+  const auto snap = readSnapshotFile(positional[0]);
+  if (!snap) return std::unexpected(snap.error());
   notices sent;
   if (sentFile) {
-    const auto bytes = readIfPresent(*sentFile);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (*bytes) {
-      auto decoded = decodeNotices(**bytes);
-      if (!decoded) return fail("not a JSON object of reminders: " + *sentFile);
-      sent = std::move(*decoded);
-    }
+    auto stored = readNoticesFile(*sentFile);
+    if (!stored) return std::unexpected(stored.error());
+    sent = std::move(*stored);
   }
 
-  const auto due = dueNotice(now->at, *leads, failed, sent, snap);
+  const auto due = dueNotice(now->at, *leads, failed, sent, *snap);
   nlohmann::ordered_json out;
   out["found"] = due.has_value();
   if (due) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace kestro::tool {
 
@@ -22,6 +23,25 @@ std::expected<std::optional<std::string>, error> readIfPresent(const std::string
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
   if (std::ferror(file.get())) return fail("cannot read " + path);
   return bytes;
+}
+
+std::expected<snapshot, error> readSnapshotFile(const std::string& path) {
+  const auto bytes = readIfPresent(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  return decodeSnapshot(bytes->value_or(""));
+}
+
+std::expected<notices, error> readNoticesFile(const std::string& path) {
+  const auto bytes = readIfPresent(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return notices{};
+  auto decoded = decodeNotices(**bytes);
+  if (!decoded) return fail("not a JSON object of reminders: " + path);
+  return std::move(*decoded);
+}
+
+std::string utcText(instant t) {
+  return formatRfc3339(t, std::chrono::seconds::zero(), true, true);
 }
 
 }  // namespace kestro::tool
