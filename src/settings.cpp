@@ -97,6 +97,7 @@ struct scratchPrefs {
   std::vector<locationPreset> Locations;
   std::uint8_t ReleasePolicy = 0;
   std::string LastReleaseNotice;
+  bool PowerLog = true;
 };
 
 // A null element of AlertLeads is the number 0 and a null place an empty
@@ -114,6 +115,7 @@ constexpr jsonKey kPrefsKeys[] = {
     jsonField<&scratchPrefs::Locations, kPlaceKeys>("Locations"),
     jsonField<&scratchPrefs::ReleasePolicy>("ReleasePolicy"),
     jsonField<&scratchPrefs::LastReleaseNotice>("LastReleaseNotice"),
+    jsonField<&scratchPrefs::PowerLog>("PowerLog"),
 };
 
 std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
@@ -166,6 +168,7 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
   for (const auto& [key, group] : scratch->Queues) {
     if (lookup(key).found && isQueue(group)) result.Queues[key] = group;
   }
+  result.PowerLog = scratch->PowerLog;
   return result;
 }
 
@@ -187,6 +190,7 @@ std::string encodePrefs(const prefs& p, int indent) {
   }
   out["ReleasePolicy"] = p.ReleasePolicy;
   out["LastReleaseNotice"] = p.LastReleaseNotice;
+  out["PowerLog"] = p.PowerLog;
   return writeJson(out, indent);
 }
 

@@ -39,6 +39,7 @@ struct prefs {
   std::vector<locationPreset> Locations;
   releasePolicy ReleasePolicy = 0;
   std::string LastReleaseNotice;
+  bool PowerLog = true;  // record the power log; off keeps what was recorded
   friend bool operator==(const prefs&, const prefs&) = default;
 };
 

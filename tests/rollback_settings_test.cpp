@@ -64,7 +64,8 @@ TEST_F(RollbackSettings, WritesTheRecordIndentedUnderANewName) {
     }
   ],
   "ReleasePolicy": 0,
-  "LastReleaseNotice": "3.2.0"
+  "LastReleaseNotice": "3.2.0",
+  "PowerLog": true
 })");
 }
 
