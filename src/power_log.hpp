@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "battery.hpp"
 #include "error.hpp"
 #include "schedule.hpp"
 #include "time.hpp"
@@ -114,6 +115,14 @@ std::vector<weekRow> weekRows(const powerLog& log, const std::vector<outage>& ou
                               int lang);
 // "Scheduled 8 h · actual ≈ 6 h 20 min" for a row.
 std::string weekRowSummary(const weekRow& row, int lang);
+
+// The power state of the window thread.
+struct powerState {
+  powerLog log;
+  powerStatus status;      // as last read
+  bool recording = false;  // this run's start is in the log and no exit yet
+  instant lastHeartbeat = kNoTime;
+};
 
 // The CSV export: UTF-8 with a byte order mark, RFC 4180 (CRLF, quoted where
 // needed), one line per outage in Kyiv time with the scheduled minutes that

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cadence.hpp"
+#include "power_windows.hpp"
 #include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
@@ -24,6 +25,7 @@ bool groupKnown(const shell& s) {
 
 void scheduleResult(shell& s, result r) {
   if (!acceptResult(s.app.schedule, std::move(r))) return;
+  keepScheduleDays(s);
   setPoll(s);
   invalidate(s);
   notifyUpcoming(s);

@@ -15,6 +15,7 @@
 #include "locations_windows.hpp"
 #include "online_update_windows.hpp"
 #include "panels.hpp"
+#include "power_windows.hpp"
 #include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
@@ -37,6 +38,7 @@ void onTick(shell& s) {
   refreshIncidents(s, false);
   invalidate(s);
   notifyUpcoming(s);
+  powerTick(s);
   onlineTick(s);
   const pendingShow next = pendingShowTick(s.pendingShowTicks, s.trayIconShown, s.widgetVisible);
   s.pendingShowTicks = next.ticks;
@@ -44,6 +46,7 @@ void onTick(shell& s) {
 }
 
 void shutdown(shell& s) {
+  endPowerLog(s);
   stopPoll(s);
   s.app.downloads.stop();
   NOTIFYICONDATAW iconData = iconRecord(s);
@@ -181,10 +184,12 @@ void paintMain(shell& s, canvas& c) {
   c.txt(h.label, 45, 127, 350, 12, kc, true);
   c.txt(h.title, 44, 149, 360, 33, p.text, true);
   c.txt(h.detail, 45, 196, 365, 13, p.subtext, false);
+  paintBatteryLine(s, c, now);
 
   const instant shown = shownDay(now, s.selectedTab);
   const std::vector<slot> slots = slotsFor(shown, schedule.currentSnapshot.Slots);
   paintTimeline(s, c, now, shown, slots);
+  if (s.selectedTab == 0) paintPowerStrip(s, c, now, shown);
   paintIntervals(s, c, slots);
   paintFooter(s, c);
 }
@@ -357,6 +362,17 @@ const coveringPanel& covering(panelKind kind) {
           &shell::groupFocus,
           &shell::groupHover,
       },
+      {
+          panelKind::week,
+          paintPowerWeek,
+          movePowerWeek,
+          hitPowerWeek,
+          activatePowerWeek,
+          activatePowerWeek,
+          closePowerWeek,
+          &shell::weekFocus,
+          &shell::weekHover,
+      },
   };
   for (const coveringPanel& each : kPanels) {
     if (each.kind == kind) return each;
@@ -400,7 +416,7 @@ void coveringHover(shell& s, panelKind kind, pixelPoint p) {
 }
 
 shownPanel shownOf(const shell& s) {
-  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab);
+  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab, s.weekOpen);
 }
 
 bool onKey(shell& s, WPARAM key) {
@@ -506,6 +522,13 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case kMsgShow:
       show(s);
       return 0;
+    case WM_POWERBROADCAST:
+      onPowerBroadcast(s, wParam);
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends: no WM_DESTROY may come before the process does.
+      if (wParam) endPowerLog(s);
+      return 0;
     default:
       break;
   }
@@ -558,11 +581,11 @@ void updateHover(shell& s, pixelPoint p) {
 }
 
 void clearHover(shell& s) {
-  if (s.groupHover == -1 && s.settingsHover == -1 && s.themeHover == -1 && s.mainHover == 0 &&
-      s.navHover == 0) {
+  if (s.groupHover == -1 && s.settingsHover == -1 && s.themeHover == -1 && s.weekHover == -1 &&
+      s.mainHover == 0 && s.navHover == 0) {
     return;
   }
-  s.groupHover = s.settingsHover = s.themeHover = -1;
+  s.groupHover = s.settingsHover = s.themeHover = s.weekHover = -1;
   s.mainHover = s.navHover = 0;
   redrawSettings(s);
 }
@@ -589,7 +612,8 @@ void updateTray(shell& s) {
   const headlineText h = headline(s.app.currentQueue, schedule.currentSnapshot, schedule.fetching,
                                   schedule.fetchFailed, s.app.lang(), clockNow());
   const std::string tip =
-      trayTooltip(name(city(s.app.appPrefs.City), s.app.lang()), s.app.currentQueue, h);
+      trayTooltip(name(city(s.app.appPrefs.City), s.app.lang()), s.app.currentQueue, h) +
+      batteryTooltip(s, clockNow());
   const trayCall call = trayCallFor(s.tray, s.trayIconShown, h.kind, tip);
   if (call == trayCall::none) return;
 
@@ -695,6 +719,15 @@ void performMenu(shell& s, int id) {
       show(s);
       refreshIncidents(s, false);
       break;
+    case menuAction::powerWeek:
+      showPowerWeek(s);
+      break;
+    case menuAction::powerRecord:
+      togglePowerLog(s);
+      break;
+    case menuAction::powerCsv:
+      savePowerCsv(s);
+      break;
   }
 }
 
@@ -777,6 +810,7 @@ int run(const std::vector<std::string>& args) {
   if (!launch.atSignIn) startupCurrent(true, s.app.lang());
   if (launch.hidden) s.pendingShowTicks = 3;
   restoreNotices(s);
+  startPowerLog(s);
   // The first automatic download is timed from the age of the cached schedule.
   s.app.schedule.lastFetchStart = s.app.schedule.currentSnapshot.Saved;
   s.app.online.nextReleaseCheck = clockNow() + kFirstReleaseCheck;
