@@ -57,22 +57,28 @@ std::string withCapital(std::string text) {
   return text;
 }
 
-std::optional<instant> scheduledReturn(instant now, const snapshot& snap) {
+namespace {
+
+// The end of a slot going on at t (Start ≤ t < End), the latest of them.
+std::optional<instant> endOfSlotAt(instant t, const std::vector<slot>& slots) {
   std::optional<instant> end;
-  for (const slot& s : snap.Slots) {
-    if (s.Start <= now && now < s.End && (!end || s.End > *end)) end = s.End;
+  for (const slot& s : slots) {
+    if (s.Start <= t && t < s.End && (!end || s.End > *end)) end = s.End;
   }
+  return end;
+}
+
+}  // namespace
+
+std::optional<instant> scheduledReturn(instant now, const snapshot& snap) {
+  std::optional<instant> end = endOfSlotAt(now, snap.Slots);
   if (!end) return std::nullopt;
-  // Back-to-back and overlapping slots are one outage; each pass moves the
-  // end further, so this stops after at most one pass per slot.
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (const slot& s : snap.Slots) {
-      if (s.Start <= *end && *end < s.End) {
-        end = s.End;
-        moved = true;
-      }
-    }
+  // Back-to-back and overlapping slots are one outage. Each step moves the
+  // end to a later slot end, so there are at most as many steps as slots.
+  for (std::size_t step = 0; step < snap.Slots.size(); ++step) {
+    const std::optional<instant> next = endOfSlotAt(*end, snap.Slots);
+    if (!next) break;
+    end = next;
   }
   return end;
 }

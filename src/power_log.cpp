@@ -210,6 +210,83 @@ void keepDays(powerLog& log, const snapshot& snap, instant now) {
   }
 }
 
+namespace {
+
+bool opensRun(const powerEvent& e) {
+  return e.Event == "start" || e.Event == "resume";
+}
+bool closesRun(const powerEvent& e) {
+  return opensRun(e) || e.Event == "exit" || e.Event == "suspend" || e.Event == "alive";
+}
+
+// Reads the events in order into outage pieces, before they are merged.
+class pieceReader {
+ public:
+  void take(const powerEvent& e, const powerEvent* next) {
+    if (inRun_ && closesRun(e)) close(e, next);
+    if (opensRun(e)) {
+      open(e);
+    } else if (inRun_ && e.Event == "battery" && !current_) {
+      current_ = outage{e.At, true, kNoTime, false, false, true};
+    } else if (inRun_ && e.Event == "mains" && current_) {
+      current_->to = e.At;
+      current_->toExact = true;
+      pieces_.push_back(*current_);
+      current_.reset();
+    }
+  }
+
+  std::vector<outage> finish(instant now) {
+    if (current_) {
+      current_->to = now;
+      current_->toExact = false;
+      current_->ongoing = true;
+      pieces_.push_back(*current_);
+    } else if (pending_) {
+      pieces_.push_back(*pending_);  // no run followed: the end is unknown
+    }
+    return std::move(pieces_);
+  }
+
+ private:
+  void close(const powerEvent& e, const powerEvent* next) {
+    inRun_ = false;
+    if (current_) {
+      pending_ = current_;
+      current_.reset();
+      return;
+    }
+    // On mains at its last heartbeat, and the next start came after a new boot.
+    if (e.Event == "alive" && next && next->Event == "start" && !isZero(next->Boot) &&
+        next->Boot >= addClamped(e.At, kStopGap)) {
+      pending_ = outage{e.At, false, kNoTime, false, false, false};
+    }
+  }
+
+  void open(const powerEvent& e) {
+    inRun_ = true;
+    const bool onBattery = e.Source == "battery";
+    if (pending_ && onBattery) {
+      current_ = pending_;
+      current_->battery = true;
+    } else if (pending_) {
+      pending_->to = e.At;
+      pending_->toExact = false;
+      pieces_.push_back(*pending_);
+    } else if (onBattery) {
+      current_ = outage{e.At, false, kNoTime, false, false, true};
+    }
+    pending_.reset();
+  }
+
+  std::vector<outage> pieces_;
+  bool inRun_ = false;
+  std::optional<outage> current_;  // the running run's battery stretch; set while on battery
+  std::optional<outage> pending_;  // an open piece left by a run that closed
+};
+
+}  // namespace
+
 std::vector<outage> powerOutages(const std::vector<powerEvent>& events, instant now) {
   std::vector<const powerEvent*> order;
   for (const powerEvent& e : events) {
@@ -217,66 +294,11 @@ std::vector<outage> powerOutages(const std::vector<powerEvent>& events, instant 
   }
   std::ranges::stable_sort(order, {}, [](const powerEvent* e) { return e->At; });
 
-  const auto opens = [](const powerEvent& e) { return e.Event == "start" || e.Event == "resume"; };
-  const auto closes = [&opens](const powerEvent& e) {
-    return opens(e) || e.Event == "exit" || e.Event == "suspend" || e.Event == "alive";
-  };
-
-  std::vector<outage> pieces;
-  bool inRun = false;
-  std::optional<outage> current;  // the running run's battery stretch; set while on battery
-  std::optional<outage> pending;  // an open piece left by a run that closed
+  pieceReader reader;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const powerEvent& e = *order[i];
-    if (inRun && closes(e)) {
-      if (current) {
-        pending = current;
-        current.reset();
-      } else if (e.Event == "alive" && i + 1 < order.size()) {
-        const powerEvent& next = *order[i + 1];
-        if (next.Event == "start" && !isZero(next.Boot) &&
-            next.Boot >= addClamped(e.At, kStopGap)) {
-          pending = outage{e.At, false, kNoTime, false, false, false};
-        }
-      }
-      inRun = false;
-    }
-    if (opens(e)) {
-      inRun = true;
-      const bool onBattery = e.Source == "battery";
-      if (pending) {
-        if (onBattery) {
-          current = pending;
-          current->battery = true;
-        } else {
-          pending->to = e.At;
-          pending->toExact = false;
-          pieces.push_back(*pending);
-        }
-        pending.reset();
-      } else if (onBattery) {
-        current = outage{e.At, false, kNoTime, false, false, true};
-      }
-      continue;
-    }
-    if (!inRun) continue;
-    if (e.Event == "battery" && !current) {
-      current = outage{e.At, true, kNoTime, false, false, true};
-    } else if (e.Event == "mains" && current) {
-      current->to = e.At;
-      current->toExact = true;
-      pieces.push_back(*current);
-      current.reset();
-    }
+    reader.take(*order[i], i + 1 < order.size() ? order[i + 1] : nullptr);
   }
-  if (current) {
-    current->to = now;
-    current->toExact = false;
-    current->ongoing = true;
-    pieces.push_back(*current);
-  } else if (pending) {
-    pieces.push_back(*pending);  // no run followed: the end is unknown
-  }
+  std::vector<outage> pieces = reader.finish(now);
 
   std::ranges::stable_sort(pieces, {}, &outage::from);
   std::vector<outage> merged;
