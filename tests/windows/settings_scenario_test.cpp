@@ -158,9 +158,9 @@ TEST_F(Places, SettlementMenuByKeyboardAndByMouse) {
     const auto places = openMenu();
     ASSERT_TRUE(places) << "the settlement's name opens no menu";
     // At the name, although the pointer left it right after the click.
-    RECT nearby = rectOf(*places);
-    InflateRect(&nearby, 2, 2);
-    EXPECT_TRUE(PtInRect(&nearby, name)) << "the menu opened away from the click";
+    RECT menuArea = rectOf(*places);
+    InflateRect(&menuArea, 2, 2);
+    EXPECT_TRUE(PtInRect(&menuArea, name)) << "the menu opened away from the click";
     // Saved places, where to check, the major cities: Lviv is their ninth.
     ASSERT_TRUE(menuKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}));
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(menuKey(VK_DOWN));
