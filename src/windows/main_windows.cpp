@@ -637,6 +637,7 @@ void performMenu(shell& s, int id) {
       break;
     case menuAction::openWidget:
       closeSettings(s);
+      closePowerWeek(s);
       show(s);
       break;
     case menuAction::refresh:
@@ -715,6 +716,7 @@ void performMenu(shell& s, int id) {
       break;
     case menuAction::otherOutages:
       closeSettings(s);
+      closePowerWeek(s);
       s.selectedTab = 2;
       show(s);
       refreshIncidents(s, false);
