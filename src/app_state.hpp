@@ -9,6 +9,7 @@
 #include "downloads.hpp"
 #include "incidents.hpp"
 #include "online_update.hpp"
+#include "power_log.hpp"
 #include "settings.hpp"
 
 namespace kestro {
@@ -20,6 +21,7 @@ struct appState {
   incidentState incidents;
   onlineState online;
   notices sentNotices;  // reminders already shown, kept in their file
+  powerState power;     // the power source and the log of what it did
 
   // The background downloads: the hub, then its channels, which register with
   // it and, going first, wait for their tasks.

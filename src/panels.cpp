@@ -4,9 +4,11 @@
 
 namespace kestro {
 
-shownPanel topPanel(bool groupPickerOpen, bool settingsOpen, bool themePanelOpen, int selectedTab) {
+shownPanel topPanel(bool groupPickerOpen, bool settingsOpen, bool themePanelOpen, int selectedTab,
+                    bool weekOpen) {
   if (groupPickerOpen) return {panelKind::groups, selectedTab};
   if (settingsOpen) return {themePanelOpen ? panelKind::themes : panelKind::settings, selectedTab};
+  if (weekOpen) return {panelKind::week, selectedTab};
   return {panelKind::main, selectedTab};
 }
 

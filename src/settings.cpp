@@ -99,6 +99,7 @@ struct scratchPrefs {
   std::string LastReleaseNotice;
   bool ChangeNotices = true;
   std::int64_t ReturnAlertMinutes = 0;
+  bool PowerLog = true;
 };
 
 // A null element of AlertLeads is the number 0 and a null place an empty
@@ -118,6 +119,7 @@ constexpr jsonKey kPrefsKeys[] = {
     jsonField<&scratchPrefs::LastReleaseNotice>("LastReleaseNotice"),
     jsonField<&scratchPrefs::ChangeNotices>("ChangeNotices"),
     jsonField<&scratchPrefs::ReturnAlertMinutes>("ReturnAlertMinutes"),
+    jsonField<&scratchPrefs::PowerLog>("PowerLog"),
 };
 
 std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
@@ -174,6 +176,7 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
   for (const auto& [key, group] : scratch->Queues) {
     if (lookup(key).found && isQueue(group)) result.Queues[key] = group;
   }
+  result.PowerLog = scratch->PowerLog;
   return result;
 }
 
@@ -197,6 +200,7 @@ std::string encodePrefs(const prefs& p, int indent) {
   out["LastReleaseNotice"] = p.LastReleaseNotice;
   out["ChangeNotices"] = p.ChangeNotices;
   out["ReturnAlertMinutes"] = p.ReturnAlertMinutes;
+  out["PowerLog"] = p.PowerLog;
   return writeJson(out, indent);
 }
 

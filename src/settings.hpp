@@ -41,6 +41,7 @@ struct prefs {
   std::string LastReleaseNotice;
   bool ChangeNotices = true;   // a balloon when the published schedule changes
   int ReturnAlertMinutes = 0;  // reminder this long before power returns; 0 off, else 1..180
+  bool PowerLog = true;        // record the power log; off keeps what was recorded
   friend bool operator==(const prefs&, const prefs&) = default;
 };
 

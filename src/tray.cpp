@@ -44,7 +44,8 @@ menuItem separator() {
   return {kItemSeparator, 0, "", {}};
 }
 
-std::vector<menuItem> trayMenu(int lang) {
+std::vector<menuItem> trayMenu(const prefs& p) {
+  const int lang = p.Lang;
   return {
       item(commandId(menuAction::openWidget), {"Открыть виджет", "Відкрити віджет", "Open widget"},
            lang),
@@ -54,6 +55,15 @@ std::vector<menuItem> trayMenu(int lang) {
            {"Обновить график", "Оновити графік", "Refresh schedule"}, lang),
       item(commandId(menuAction::otherOutages),
            {"Другие отключения", "Інші відключення", "Other outages"}, lang),
+      {kItemPopup,
+       0,
+       std::string(tr({"Журнал света", "Журнал світла", "Power log"}, lang)),
+       {item(commandId(menuAction::powerWeek),
+             {"Показать неделю", "Показати тиждень", "Show the week"}, lang),
+        item(commandId(menuAction::powerRecord), {"Записывать", "Записувати", "Record"}, lang,
+             p.PowerLog),
+        item(commandId(menuAction::powerCsv), {"Сохранить CSV…", "Зберегти CSV…", "Save as CSV…"},
+             lang)}},
       item(commandId(menuAction::updateMenu),
            {"Обновление и откат…", "Оновлення й відкат…", "Update and rollback…"}, lang),
       separator(),
@@ -243,7 +253,7 @@ std::vector<menuItem> updateMenu(const menuInputs& in) {
 std::vector<menuItem> menuItems(int kind, const menuInputs& in) {
   switch (kind) {
     case kMenuTray:
-      return trayMenu(in.p.Lang);
+      return trayMenu(in.p);
     case kMenuPlaces:
       return placesMenu(in);
     case kMenuRefresh:

@@ -99,6 +99,9 @@ enum class menuAction {
   choosePlace,  // index: the saved place
   removePlace,  // index: the saved place
   otherOutages,
+  powerWeek,
+  powerRecord,
+  powerCsv,
 };
 
 // The ids of one command: `count` of them from `first`, one per index.
@@ -136,6 +139,9 @@ inline constexpr commandIds kCommandIds[] = {
     {menuAction::choosePlace, 710, static_cast<int>(kMaxLocations)},
     {menuAction::removePlace, 730, static_cast<int>(kMaxLocations)},
     {menuAction::otherOutages, 760, 1},
+    {menuAction::powerWeek, 770, 1},
+    {menuAction::powerRecord, 771, 1},
+    {menuAction::powerCsv, 772, 1},
 };
 
 // No command has two ranges, and no two ranges overlap. (A command with no

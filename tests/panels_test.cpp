@@ -25,10 +25,17 @@ TEST(TopPanel, TheGroupPickerCoversEverythingAndTheThemePickerOnlyTheSettings) {
   }
 }
 
+TEST(TopPanel, TheWeekViewLiesUnderTheOtherCoveringPanels) {
+  EXPECT_EQ(topPanel(false, false, false, 1, true), (shownPanel{panelKind::week, 1}));
+  EXPECT_EQ(topPanel(false, true, false, 1, true), (shownPanel{panelKind::settings, 1}));
+  EXPECT_EQ(topPanel(true, false, false, 1, true), (shownPanel{panelKind::groups, 1}));
+}
+
 TEST(TopPanel, OnlyCoveringPanelsHaveBackAndCloseButtons) {
   EXPECT_EQ(panelBack(panelKind::main), field{});
   EXPECT_EQ(panelClose(panelKind::main), field{});
-  for (panelKind kind : {panelKind::settings, panelKind::themes, panelKind::groups}) {
+  for (panelKind kind :
+       {panelKind::settings, panelKind::themes, panelKind::groups, panelKind::week}) {
     EXPECT_TRUE(panelBack(kind).holds(30, 30));
     EXPECT_TRUE(panelClose(kind).holds(400, 35));
   }

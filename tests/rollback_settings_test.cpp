@@ -66,7 +66,8 @@ TEST_F(RollbackSettings, WritesTheRecordIndentedUnderANewName) {
   "ReleasePolicy": 0,
   "LastReleaseNotice": "3.2.0",
   "ChangeNotices": true,
-  "ReturnAlertMinutes": 0
+  "ReturnAlertMinutes": 0,
+  "PowerLog": true
 })");
 }
 

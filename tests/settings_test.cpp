@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kFresh =
     R"({"City":"ladan","Lang":0,"Theme":"dark","Queues":{"ladan":"3.1"},"RefreshMinutes":15,)"
     R"("AlertMinutes":15,"AlertLeads":[15],"Locations":null,"ReleasePolicy":0,"LastReleaseNotice":"",)"
-    R"("ChangeNotices":true,"ReturnAlertMinutes":0})";
+    R"("ChangeNotices":true,"ReturnAlertMinutes":0,"PowerLog":true})";
 
 struct readCase {
   std::string_view file;
@@ -113,6 +113,10 @@ const readCase kReadCases[] = {
     {R"({"ReleasePolicy":3})", "", [](prefs& p) { p.ReleasePolicy = 3; }},
 
     {R"({"LastReleaseNotice":"3.2.0"})", "", [](prefs& p) { p.LastReleaseNotice = "3.2.0"; }},
+    {R"({"powerlog":false})", "", [](prefs& p) { p.PowerLog = false; }},
+    {R"({"PowerLog":false,"PowerLog":null})", "", [](prefs& p) { p.PowerLog = false; }},
+    {R"({"PowerLog":null})", "", same},
+    {R"({"PowerLog":0,"Lang":2})", "", same},  // wrong type: the whole file is ignored
     {R"({"LastReleaseNotice":"3.2"})", "", [](prefs& p) { p.LastReleaseNotice = "3.2"; }},
     {R"({"LastReleaseNotice":"03.2"})", "", same},
     {R"({"LastReleaseNotice":"v3.2.0"})", "", same},
@@ -229,12 +233,13 @@ TEST(EncodePrefs, ExactBytes) {
   p.LastReleaseNotice = "3.2.0";
   p.ChangeNotices = false;
   p.ReturnAlertMinutes = 30;
+  p.PowerLog = false;
   const std::string_view encoded =
       R"({"City":"kyiv","Lang":2,"Theme":"mint","Queues":{"bila":"2.1","kyiv":"1.2","ladan":"3.1"},)"
       R"("RefreshMinutes":0,"AlertMinutes":30,"AlertLeads":[],)"
       R"("Locations":[{"City":"kyiv","Queue":"1.2"},{"City":"bila","Queue":"2.1"}],)"
       R"("ReleasePolicy":2,"LastReleaseNotice":"3.2.0","ChangeNotices":false,)"
-      R"("ReturnAlertMinutes":30})";
+      R"("ReturnAlertMinutes":30,"PowerLog":false})";
   EXPECT_EQ(encodePrefs(p), encoded);
   EXPECT_TRUE(readPrefs(encodePrefs(p), "") == p);
 

@@ -56,19 +56,36 @@ TEST(Menus, TrayMenuInEachLanguage) {
     prefs p;
     p.Lang = lang;
     std::string joined;
+    const auto add = [&joined](const menuItem& each) {
+      joined += std::to_string(each.id) + (each.flags == kItemSeparator ? "-" : "=" + each.text) +
+                (each.flags & kItemChecked ? "✓" : "") + ";";
+    };
     for (const menuItem& each : menuItems(kMenuTray, {p, "3.1"})) {
-      joined +=
-          std::to_string(each.id) + (each.flags == kItemSeparator ? "-" : "=" + each.text) + ";";
+      add(each);
+      if (each.flags & kItemPopup) {
+        joined += "[";
+        for (const menuItem& inner : each.submenu) add(inner);
+        joined += "]";
+      }
     }
     return joined;
   };
   EXPECT_TRUE(saysInEachLanguage(
       texts, {"1=Открыть виджет;9=Настройки…;0-;2=Обновить график;760=Другие отключения;"
+              "0=Журнал света;[770=Показать неделю;771=Записывать✓;772=Сохранить CSV…;]"
               "12=Обновление и откат…;0-;4=Выход;",
               "1=Відкрити віджет;9=Налаштування…;0-;2=Оновити графік;760=Інші відключення;"
+              "0=Журнал світла;[770=Показати тиждень;771=Записувати✓;772=Зберегти CSV…;]"
               "12=Оновлення й відкат…;0-;4=Вихід;",
               "1=Open widget;9=Settings…;0-;2=Refresh schedule;760=Other outages;"
+              "0=Power log;[770=Show the week;771=Record✓;772=Save as CSV…;]"
               "12=Update and rollback…;0-;4=Exit;"}));
+  prefs off;
+  off.PowerLog = false;
+  const auto items = menuItems(kMenuTray, {off, "3.1"});
+  const auto log = std::ranges::find(items, kItemPopup, &menuItem::flags);
+  ASSERT_NE(log, items.end());
+  EXPECT_EQ(log->submenu.at(1).flags, kItemPlain) << "Record is unchecked while off";
 }
 
 TEST(Menus, UpdateMenuInEachLanguage) {
@@ -249,6 +266,10 @@ TEST(Menus, CommandIdsAtTheEdgesOfTheirRanges) {
       {742, {}},
       {760, {menuAction::otherOutages}},
       {761, {}},
+      {770, {menuAction::powerWeek}},
+      {771, {menuAction::powerRecord}},
+      {772, {menuAction::powerCsv}},
+      {773, {}},
       {-1, {}},
   };
   for (const idCase& c : cases) {

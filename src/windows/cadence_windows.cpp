@@ -12,6 +12,7 @@
 
 #include "cadence.hpp"
 #include "headline.hpp"
+#include "power_windows.hpp"
 #include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
@@ -67,6 +68,7 @@ void scheduleResult(shell& s, result r) {
   std::optional<snapshot> old;
   if (s.app.schedule.downloaded) old = s.app.schedule.currentSnapshot;
   if (!acceptResult(s.app.schedule, std::move(r))) return;
+  keepScheduleDays(s);
   setPoll(s);
   invalidate(s);
   // A reminder due now waits for the next tick rather than replace the

@@ -17,6 +17,7 @@
 #include "locations_windows.hpp"
 #include "online_update_windows.hpp"
 #include "panels.hpp"
+#include "power_windows.hpp"
 #include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
@@ -39,6 +40,7 @@ void onTick(shell& s) {
   refreshIncidents(s, false);
   invalidate(s);
   notifyUpcoming(s);
+  powerTick(s);
   onlineTick(s);
   const pendingShow next = pendingShowTick(s.pendingShowTicks, s.trayIconShown, s.widgetVisible);
   s.pendingShowTicks = next.ticks;
@@ -46,6 +48,7 @@ void onTick(shell& s) {
 }
 
 void shutdown(shell& s) {
+  endPowerLog(s);
   stopPoll(s);
   s.app.downloads.stop();
   s.accessibility.disconnect();
@@ -209,10 +212,12 @@ void paintMain(shell& s, canvas& c) {
   c.txt(h.label, kHeadlineLabelSpot, kc, true);
   c.txt(h.title, kHeadlineTitleSpot, p.text, true);
   c.txt(h.detail, kHeadlineDetailSpot, p.subtext, false);
+  paintBatteryLine(s, c, now);
 
   const instant shown = shownDay(now, s.selectedTab);
   const std::vector<slot> slots = slotsFor(shown, schedule.currentSnapshot.Slots);
   paintTimeline(s, c, now, shown, slots);
+  if (s.selectedTab == 0) paintPowerStrip(s, c, now, shown);
   paintIntervals(s, c, slots);
   paintFooter(s, c);
 }
@@ -401,6 +406,17 @@ const coveringPanel& covering(panelKind kind) {
           &shell::groupFocus,
           &shell::groupHover,
       },
+      {
+          panelKind::week,
+          paintPowerWeek,
+          movePowerWeek,
+          hitPowerWeek,
+          activatePowerWeek,
+          activatePowerWeek,
+          closePowerWeek,
+          &shell::weekFocus,
+          &shell::weekHover,
+      },
   };
   for (const coveringPanel& each : kPanels) {
     if (each.kind == kind) return each;
@@ -444,7 +460,7 @@ void coveringHover(shell& s, panelKind kind, pixelPoint p) {
 }
 
 shownPanel shownOf(const shell& s) {
-  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab);
+  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab, s.weekOpen);
 }
 
 bool onKey(shell& s, WPARAM key) {
@@ -558,6 +574,13 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case kMsgAccessibleClick:
       onClick(s, {static_cast<int>(wParam), static_cast<int>(lParam)});
       return 0;
+    case WM_POWERBROADCAST:
+      onPowerBroadcast(s, wParam);
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends: no WM_DESTROY may come before the process does.
+      if (wParam) endPowerLog(s);
+      return 0;
     default:
       break;
   }
@@ -610,11 +633,11 @@ void updateHover(shell& s, pixelPoint p) {
 }
 
 void clearHover(shell& s) {
-  if (s.groupHover == -1 && s.settingsHover == -1 && s.themeHover == -1 && s.mainHover == 0 &&
-      s.navHover == 0) {
+  if (s.groupHover == -1 && s.settingsHover == -1 && s.themeHover == -1 && s.weekHover == -1 &&
+      s.mainHover == 0 && s.navHover == 0) {
     return;
   }
-  s.groupHover = s.settingsHover = s.themeHover = -1;
+  s.groupHover = s.settingsHover = s.themeHover = s.weekHover = -1;
   s.mainHover = s.navHover = 0;
   redrawSettings(s);
 }
@@ -641,7 +664,8 @@ void updateTray(shell& s) {
   const headlineText h = headline(s.app.currentQueue, schedule.currentSnapshot, schedule.fetching,
                                   schedule.fetchFailed, s.app.lang(), clockNow());
   const std::string tip =
-      trayTooltip(name(city(s.app.appPrefs.City), s.app.lang()), s.app.currentQueue, h);
+      trayTooltip(name(city(s.app.appPrefs.City), s.app.lang()), s.app.currentQueue, h) +
+      batteryTooltip(s, clockNow());
   const trayCall call = trayCallFor(s.tray, s.trayIconShown, h.kind, tip);
   if (call == trayCall::none) return;
 
@@ -665,6 +689,7 @@ void performMenu(shell& s, int id) {
       break;
     case menuAction::openWidget:
       closeSettings(s);
+      closePowerWeek(s);
       show(s);
       break;
     case menuAction::refresh:
@@ -749,9 +774,19 @@ void performMenu(shell& s, int id) {
       break;
     case menuAction::otherOutages:
       closeSettings(s);
+      closePowerWeek(s);
       s.selectedTab = 2;
       show(s);
       refreshIncidents(s, false);
+      break;
+    case menuAction::powerWeek:
+      showPowerWeek(s);
+      break;
+    case menuAction::powerRecord:
+      togglePowerLog(s);
+      break;
+    case menuAction::powerCsv:
+      savePowerCsv(s);
       break;
   }
 }
@@ -835,6 +870,7 @@ int run(const std::vector<std::string>& args) {
   if (!launch.atSignIn) startupCurrent(true, s.app.lang());
   if (launch.hidden) s.pendingShowTicks = 3;
   restoreNotices(s);
+  startPowerLog(s);
   // The first automatic download is timed from the age of the cached schedule.
   s.app.schedule.lastFetchStart = s.app.schedule.currentSnapshot.Saved;
   s.app.online.nextReleaseCheck = clockNow() + kFirstReleaseCheck;

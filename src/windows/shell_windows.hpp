@@ -74,10 +74,12 @@ struct shell {
   bool groupPickerOpen = false;
   bool settingsOpen = false;
   bool themePanelOpen = false;  // only over the settings panel
+  bool weekOpen = false;        // the power log's week view
   bool mouseTracking = false;   // a WM_MOUSELEAVE has been asked for
   int groupFocus = -1, groupHover = -1;
   int settingsFocus = -1, settingsHover = -1;
   int themeFocus = -1, themeHover = -1;
+  int weekFocus = -1, weekHover = -1;
   // What the settings panel's startup field says: read from the registry
   // when the panel opens and after each change, not on every paint.
   startupShown startup = startupShown::notRegistered;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -108,15 +110,19 @@ TEST_F(SingleInstance, SecondStartShowsOrStaysQuietAsItsCommandLineSays) {
 }
 
 // The defaults are not written until the user changes something; only the
-// empty record of reminders shown is.
+// empty record of reminders shown is, and the power log with its heartbeat.
 TEST_F(SingleInstance, FirstStartWritesNoSettings) {
   const auto record = appData_.path() / "KestroTray" / "outage-notices-v2.json";
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }));
+  const auto alive = appData_.path() / "KestroTray" / "power-alive";
+  ASSERT_TRUE(eventually(
+      [&] { return std::filesystem::exists(record) && std::filesystem::exists(alive); }));
   std::vector<std::string> files;
   for (const auto& each : std::filesystem::directory_iterator(appData_.path() / "KestroTray")) {
     files.push_back(each.path().filename().string());
   }
-  EXPECT_EQ(files, std::vector<std::string>{"outage-notices-v2.json"});
+  std::ranges::sort(files);
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"outage-notices-v2.json", "power-alive", "power-log.json"}));
   EXPECT_EQ(kestro::testing::readFile(record), "{}");
 }
 

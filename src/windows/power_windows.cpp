@@ -1,0 +1,455 @@
+#include "power_windows.hpp"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "headline.hpp"
+#include "hover_windows.hpp"
+#include "kyiv_zone.hpp"
+#include "power_log.hpp"
+#include "schedule.hpp"
+#include "settings.hpp"
+#include "storage.hpp"
+#include "text.hpp"
+#include "wide_windows.hpp"
+#include "win_handles.hpp"
+
+namespace kestro::win {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kHeartbeat = 60s;
+
+#if KESTRO_SYSTEM_SEAMS
+// A test build's stand-in for the system: the file named by the variable
+// holds "battery PERCENT SECONDS_LEFT" or "mains" on its first line and may
+// hold "boot <RFC 3339>" on another. The scenarios rewrite it to drive the
+// program; no release build reads it.
+std::optional<std::string> seamText() {
+  wchar_t name[1024];
+  const DWORD length = GetEnvironmentVariableW(L"KESTRO_POWER_SEAM", name, 1024);
+  if (length == 0 || length >= 1024) return std::nullopt;
+  const fileHandle file(CreateFileW(name, GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::string();
+  std::string text(4096, '\0');
+  DWORD read = 0;
+  if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
+    return std::string();
+  }
+  text.resize(read);
+  return text;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  while (true) {
+    line = trimAsciiSpace(line);
+    if (line.empty()) return out;
+    const auto end = line.find_first_of(" \t");
+    out.push_back(line.substr(0, end));
+    if (end == std::string_view::npos) return out;
+    line.remove_prefix(end);
+  }
+}
+
+// The first line that starts with `key`, split into words.
+std::vector<std::string_view> seamLine(std::string_view text, std::string_view key) {
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const auto line = words(text.substr(0, end));
+    if (!line.empty() && line[0] == key) return line;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return {};
+}
+#endif
+
+void saveLog(const shell& s) {
+  persist(kPowerLogFile, encodePowerLog(s.app.power.log));
+}
+
+void heartbeat(shell& s, instant now) {
+  s.app.power.lastHeartbeat = now;
+  persist(kPowerAliveFile, encodeAlive(now));
+}
+
+// Reads the source and, while recording, logs a change of it.
+void readSource(shell& s, instant now) {
+  powerState& power = s.app.power;
+  const powerStatus next = readPowerStatus();
+  const bool changed = next.battery != power.status.battery;
+  power.status = next;
+  if (changed && power.recording) {
+    recordEvent(power.log, now, next.battery ? "battery" : "mains");
+    saveLog(s);
+  }
+}
+
+void beginRecording(shell& s, instant now, std::optional<instant> alive) {
+  powerState& power = s.app.power;
+  const std::string bytes = restore(kPowerLogFile);
+  power.log = {};
+  if (!bytes.empty()) {
+    if (auto read = decodePowerLog(bytes)) {
+      power.log = std::move(*read);
+    } else {
+      // Kept for whoever wants to look at it; a new log begins.
+      persist(kBadPowerLogFile, bytes);
+    }
+  }
+  prunePowerLog(power.log, now);
+  recordStart(power.log, alive, now, bootTime(now), power.status.battery);
+  power.recording = true;
+  saveLog(s);
+  heartbeat(s, now);
+}
+
+// The battery line for now, while on battery with the log on.
+std::optional<batteryView> batteryNow(const shell& s, instant now) {
+  const powerState& power = s.app.power;
+  if (!s.app.appPrefs.PowerLog || !power.status.battery) return std::nullopt;
+  return batteryOutlook(now, power.status.percent, power.status.secondsLeft,
+                        s.app.schedule.fetchFailed, s.app.sentNotices,
+                        s.app.schedule.currentSnapshot, s.app.lang());
+}
+
+void batteryWarning(shell& s, instant now) {
+  const auto view = batteryNow(s, now);
+  if (!view || !view->warn || !view->key || !s.trayIconShown) return;
+  const snapshot& snap = s.app.schedule.currentSnapshot;
+  // The snapshot on show may still be the previous place's.
+  if (snap.Region != s.app.region() || snap.Queue != s.app.currentQueue) return;
+  const int lang = s.app.lang();
+  const balloonText text =
+      batteryBalloon(name(city(s.app.appPrefs.City), lang), s.app.currentQueue, *view, lang);
+  // Not shown, not recorded: the next tick tries again.
+  if (!balloon(s, text.title, text.text, NIF_INFO | NIF_REALTIME)) return;
+  s.app.sentNotices[*view->key] = splitSeconds(now).whole.time_since_epoch().count();
+  prune(s.app.sentNotices, now);
+  persist(kNoticesFile, encodeNotices(s.app.sentNotices));
+}
+
+std::uint32_t faded(const palette& p, std::uint32_t color) {
+  return blendHover(color, p.background, 55);
+}
+
+// One outage part on a track from x0, `width` units for the day, the ends
+// that are not exact drawn faded.
+void paintPart(canvas& c, const palette& p, const outagePart& part, instant dayStart, int x0,
+               int width, int y, int h, std::uint32_t color) {
+  constexpr int kTrack = 404;  // timelineX's scale
+  const int a = x0 + timelineX(part.from, dayStart) * width / kTrack;
+  int b = x0 + timelineX(part.to, dayStart) * width / kTrack;
+  b = std::max(b, a + 2);  // a short outage still shows
+  const int w = b - a;
+  const int fade = std::min(8, w / 2);
+  c.box(a, y, w, h, 0, color);
+  if (!part.fromExact) c.box(a, y, fade, h, 0, faded(p, color));
+  if (!part.toExact) c.box(b - fade, y, fade, h, 0, faded(p, color));
+}
+
+}  // namespace
+
+powerStatus readPowerStatus() {
+#if KESTRO_SYSTEM_SEAMS
+  if (const auto seam = seamText()) {
+    powerStatus out;
+    const auto line = seamLine(*seam, "battery");
+    if (!line.empty()) {
+      out.battery = true;
+      if (line.size() > 1) out.percent = readDecimal<int>(line[1], sign::allowed).value_or(-1);
+      if (line.size() > 2) {
+        out.secondsLeft = readDecimal<std::int64_t>(line[2], sign::allowed).value_or(-1);
+      }
+    }
+    return out;
+  }
+#endif
+  SYSTEM_POWER_STATUS status{};
+  if (!GetSystemPowerStatus(&status)) return {};
+  powerStatus out;
+  out.battery = status.ACLineStatus == 0;
+  if (status.BatteryLifePercent <= 100) out.percent = status.BatteryLifePercent;
+  if (status.BatteryLifeTime != static_cast<DWORD>(-1)) out.secondsLeft = status.BatteryLifeTime;
+  return out;
+}
+
+instant bootTime(instant now) {
+#if KESTRO_SYSTEM_SEAMS
+  if (const auto seam = seamText()) {
+    const auto line = seamLine(*seam, "boot");
+    if (line.size() > 1) {
+      if (const auto read = parseRfc3339(line[1])) return read->at;
+    }
+  }
+#endif
+  return addClamped(now, -std::chrono::nanoseconds{std::chrono::milliseconds{GetTickCount64()}});
+}
+
+void startPowerLog(shell& s) {
+  const instant now = clockNow();
+  s.app.power.status = readPowerStatus();
+  if (s.app.appPrefs.PowerLog) {
+    beginRecording(s, now, decodeAlive(restore(kPowerAliveFile)));
+  } else if (auto read = decodePowerLog(restore(kPowerLogFile))) {
+    // Not recording: what was recorded is still shown, and left as it is.
+    s.app.power.log = std::move(*read);
+  }
+}
+
+void powerTick(shell& s) {
+  const instant now = clockNow();
+  readSource(s, now);
+  if (s.app.power.recording &&
+      !(s.app.power.lastHeartbeat > addClamped(now, -std::chrono::nanoseconds{kHeartbeat}))) {
+    heartbeat(s, now);
+  }
+  batteryWarning(s, now);
+}
+
+void onPowerBroadcast(shell& s, WPARAM event) {
+  const instant now = clockNow();
+  powerState& power = s.app.power;
+  switch (event) {
+    case PBT_APMSUSPEND:
+      if (power.recording) {
+        recordEvent(power.log, now, "suspend");
+        saveLog(s);
+      }
+      break;
+    case PBT_APMRESUMEAUTOMATIC:
+      power.status = readPowerStatus();
+      if (power.recording) {
+        recordEvent(power.log, now, "resume", power.status.battery ? "battery" : "mains");
+        saveLog(s);
+        heartbeat(s, now);
+      }
+      break;
+    case PBT_APMPOWERSTATUSCHANGE:
+      readSource(s, now);
+      break;
+    default:
+      return;
+  }
+  invalidate(s);
+}
+
+void endPowerLog(shell& s) {
+  if (!s.app.power.recording) return;
+  recordEvent(s.app.power.log, clockNow(), "exit");
+  s.app.power.recording = false;
+  saveLog(s);
+}
+
+void keepScheduleDays(shell& s) {
+  const snapshot& snap = s.app.schedule.currentSnapshot;
+  if (!s.app.power.recording || s.app.schedule.fetchFailed) return;
+  if (snap.Region != s.app.region() || snap.Queue != s.app.currentQueue) return;
+  keepDays(s.app.power.log, snap, clockNow());
+  saveLog(s);
+}
+
+std::string batteryTooltip(const shell& s, instant now) {
+  const auto view = batteryNow(s, now);
+  if (!view) return {};
+  std::string out = "\n" + view->title;
+  if (!view->detail.empty()) out += "\n" + view->detail;
+  return out;
+}
+
+void paintBatteryLine(shell& s, canvas& c, instant now) {
+  const auto view = batteryNow(s, now);
+  if (!view) return;
+  const palette& p = s.theme.activePalette;
+  const std::uint32_t mark = view->lasts == false ? p.outage : p.accent;
+  // A small battery: its body, the charge inside it and the terminal.
+  c.box(20, 235, 20, 11, 3, mark);
+  c.box(22, 237, 16, 7, 2, p.background);
+  const int percent = std::clamp(s.app.power.status.percent, 0, 100);
+  if (s.app.power.status.percent >= 0) c.box(23, 238, std::max(1, 14 * percent / 100), 5, 1, mark);
+  c.box(40, 238, 3, 5, 1, mark);
+  c.txt(view->title, 52, 231, 370, 11, p.text, true);
+  if (!view->detail.empty()) {
+    c.txt(view->detail, 52, 245, 370, 10, view->lasts == false ? p.outage : p.subtext, false);
+  }
+}
+
+void paintPowerStrip(shell& s, canvas& c, instant now, instant shown) {
+  const palette& p = s.theme.activePalette;
+  const auto outages = powerOutages(s.app.power.log.Events, now);
+  for (const outagePart& part : partsOfDay(outages, shown, now)) {
+    paintPart(c, p, part, shown, 18, 404, 280, 3, p.accent);
+  }
+}
+
+// --- the tray commands ------------------------------------------------------
+
+void showPowerWeek(shell& s) {
+  s.settingsOpen = s.groupPickerOpen = s.themePanelOpen = false;
+  s.weekOpen = true;
+  s.weekFocus = s.weekHover = -1;
+  s.navHover = 0;
+  if (s.widgetVisible) {
+    redrawSettings(s);
+  } else {
+    show(s);
+  }
+}
+
+void togglePowerLog(shell& s) {
+  prefs& p = s.app.appPrefs;
+  p.PowerLog = !p.PowerLog;
+  savePrefs(p);
+  const instant now = clockNow();
+  if (p.PowerLog) {
+    // A run that starts now: no heartbeat of an earlier one belongs to it.
+    s.app.power.status = readPowerStatus();
+    beginRecording(s, now, std::nullopt);
+  } else {
+    // What was recorded stays; its last run ends cleanly here.
+    endPowerLog(s);
+  }
+  invalidate(s);
+}
+
+void savePowerCsv(shell& s) {
+  const int lang = s.app.lang();
+  const instant now = clockNow();
+  const powerLog& log = s.app.power.log;
+  const std::string csv = outagesCsv(powerOutages(log.Events, now), log, lang);
+
+  const std::wstring title = wide(tr({"Сохранить CSV", "Зберегти CSV", "Save as CSV"}, lang));
+  const std::wstring filter =
+      wide(tr({"Таблица CSV (*.csv)", "Таблиця CSV (*.csv)", "CSV table (*.csv)"}, lang));
+  std::wstring filters = filter;
+  filters.push_back(L'\0');
+  filters += L"*.csv";
+  filters.push_back(L'\0');
+  constexpr DWORD kFileBuffer = 32768;
+  std::wstring file(kFileBuffer, L'\0');
+  const std::wstring suggested = L"power-log-" + wide(dateKey(kyivDate(now))) + L".csv";
+  std::copy(suggested.begin(), suggested.end(), file.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = s.mainWindow;
+  dialog.lpstrFilter = filters.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = kFileBuffer;
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
+  dialog.lpstrDefExt = L"csv";
+  bool picked = false;
+  {
+    const modalScope modal(s);
+    picked = GetSaveFileNameW(&dialog) != FALSE;
+  }
+  if (!picked) return;  // cancelled, or no dialog: nothing to write
+
+  const fileHandle out(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  const bool ok =
+      out && WriteFile(out.get(), csv.data(), static_cast<DWORD>(csv.size()), &written, nullptr) &&
+      written == csv.size();
+  if (!ok) {
+    const error e = win32Error(out ? "WriteFile" : "CreateFileW", GetLastError());
+    messageBox(s,
+               std::string(tr({"Не удалось сохранить файл.", "Не вдалося зберегти файл.",
+                               "The file could not be saved."},
+                              lang)) +
+                   "\n" + e.text,
+               MB_OK | MB_ICONWARNING);
+  }
+}
+
+// --- the week view ----------------------------------------------------------
+
+namespace {
+
+constexpr field kCsvButton{18, 430, 170, 28};
+constexpr int kRowTop = 76, kRowStep = 44, kScaleX = 90, kScaleW = 332;
+
+}  // namespace
+
+void closePowerWeek(shell& s) {
+  s.weekOpen = false;
+  s.weekFocus = s.weekHover = -1;
+  s.navHover = 0;
+  redrawSettings(s);
+}
+
+int hitPowerWeek(int x, int y) {
+  return kCsvButton.holds(x, y) ? 0 : -1;
+}
+
+int movePowerWeek(int, int) {
+  return 0;  // the one button takes the focus
+}
+
+void activatePowerWeek(shell& s, int cell) {
+  if (cell == 0) savePowerCsv(s);
+}
+
+void paintPowerWeek(shell& s, canvas& c) {
+  const palette& p = s.theme.activePalette;
+  const int lang = s.app.lang();
+  const instant now = clockNow();
+  paintPanelNav(c, p, s.navHover);
+  c.txt(tr({"Журнал света", "Журнал світла", "Power log"}, lang), 68, 15, 300, 24, p.text, true);
+  c.txt(tr({"7 дней: график и что было на этом ПК · время Киева",
+            "7 днів: графік і що було на цьому ПК · час Києва",
+            "7 days: the schedule and what this PC saw · Kyiv time"},
+           lang),
+        69, 45, 350, 11, p.subtext, false);
+
+  const powerLog& log = s.app.power.log;
+  const auto outages = powerOutages(log.Events, now);
+  const auto rows = weekRows(log, outages, now, lang);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const weekRow& row = rows[i];
+    const int y = kRowTop + kRowStep * static_cast<int>(i);
+    c.txt(row.label, 18, y + 1, 70, 11, i == 0 ? p.accent : p.text, true);
+    c.box(kScaleX, y + 2, kScaleW, 7, 3, p.selectedFill);
+    for (const slot& each : row.scheduled) {
+      const int a = kScaleX + timelineX(each.Start, row.dayStart) * kScaleW / 404;
+      const int b = kScaleX + timelineX(each.End, row.dayStart) * kScaleW / 404;
+      if (b > a) c.box(a, y + 2, b - a, 7, 3, each.Possible ? p.possible : p.outage);
+    }
+    c.box(kScaleX, y + 12, kScaleW, 7, 3, p.card);
+    for (const outagePart& part : row.actual) {
+      paintPart(c, p, part, row.dayStart, kScaleX, kScaleW, y + 12, 7, p.accent);
+    }
+    c.txt(weekRowSummary(row, lang), kScaleX, y + 22, kScaleW, 10, p.subtext, false);
+  }
+  static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
+  const int hoursY = kRowTop + kRowStep * 7 - 6;
+  for (int i = 0; i < 5; ++i) {
+    c.txt(kHours[i], kScaleX + i * (kScaleW - 14) / 4, hoursY, 20, 10, p.faint, false);
+  }
+  c.box(kScaleX, hoursY + 20, 14, 6, 2, p.outage);
+  c.txt(tr({"по графику", "за графіком", "scheduled"}, lang), kScaleX + 18, hoursY + 16, 90, 10,
+        p.subtext, false);
+  c.box(kScaleX + 120, hoursY + 20, 14, 6, 2, p.accent);
+  c.box(kScaleX + 120, hoursY + 20, 4, 6, 0, faded(p, p.accent));
+  c.txt(tr({"было (бледно — примерно)", "було (блідо — приблизно)", "actual (faded: approximate)"},
+           lang),
+        kScaleX + 138, hoursY + 16, 210, 10, p.subtext, false);
+
+  const buttonColors csv =
+      panelButton(c, p, kCsvButton, 12, p.card, s.weekHover == 0, s.weekFocus == 0);
+  c.txt(tr({"Сохранить CSV…", "Зберегти CSV…", "Save as CSV…"}, lang), kCsvButton.x,
+        kCsvButton.y + 6, kCsvButton.w, 12, csv.third, true, kCentre);
+}
+
+}  // namespace kestro::win

@@ -1,0 +1,54 @@
+#pragma once
+// The PC as a power sensor: the power source read from Windows, the power
+// log kept from its changes, the battery line of the panel and tooltip with
+// its warning balloon, the strip of today's actual outages, and the log's
+// tray commands. The rules live in battery.hpp and power_log.hpp.
+
+#include <windows.h>
+
+#include <string>
+
+#include "battery.hpp"
+#include "shell_windows.hpp"
+
+namespace kestro::win {
+
+// The power source as Windows reports it. A build with system seams answers
+// from the file named by KESTRO_POWER_SEAM when that is set.
+powerStatus readPowerStatus();
+// When the PC booted: now less the time since boot.
+instant bootTime(instant now);
+
+// At start, after the reminders record: the log read (or a damaged one kept
+// aside), the start recorded and the heartbeat written.
+void startPowerLog(shell& s);
+// Timer 1: a changed source is recorded, the heartbeat is written every
+// minute, and the battery warning is shown when due.
+void powerTick(shell& s);
+// WM_POWERBROADCAST.
+void onPowerBroadcast(shell& s, WPARAM event);
+// A clean end (Exit, an update's restart, the session ending): recorded once.
+void endPowerLog(shell& s);
+// An accepted download: today's and tomorrow's schedule kept in the log.
+void keepScheduleDays(shell& s);
+
+// The lines the tray tooltip adds while on battery ("" on mains).
+std::string batteryTooltip(const shell& s, instant now);
+// The battery line under the headline card, while on battery.
+void paintBatteryLine(shell& s, canvas& c, instant now);
+// The strip of today's actual outages under the timeline.
+void paintPowerStrip(shell& s, canvas& c, instant now, instant shown);
+
+// The "Power log" commands of the tray menu.
+void showPowerWeek(shell& s);
+void togglePowerLog(shell& s);
+void savePowerCsv(shell& s);
+
+// The week view, a panel covering the main one.
+void closePowerWeek(shell& s);
+void paintPowerWeek(shell& s, canvas& c);
+int hitPowerWeek(int x, int y);
+int movePowerWeek(int focus, int key);
+void activatePowerWeek(shell& s, int cell);
+
+}  // namespace kestro::win
