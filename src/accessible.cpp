@@ -6,6 +6,7 @@
 #include "group_picker.hpp"
 #include "headline.hpp"
 #include "hover.hpp"
+#include "kyiv_zone.hpp"
 #include "schedule.hpp"
 #include "themes.hpp"
 
@@ -22,6 +23,9 @@ constexpr triple kPossibleSlot{"Возможное отключение ", "Мо
 constexpr triple kIntervalList{"Интервалы отключений", "Інтервали відключень", "Outage intervals"};
 constexpr triple kIncidentList{"Сообщения об авариях", "Повідомлення про аварії", "Outage reports"};
 constexpr triple kIncidentNow{" (авария сейчас)", " (аварія зараз)", " (an outage now)"};
+constexpr triple kStripName{
+    "Свет пропадал на этом ПК: ", "Світло зникало на цьому ПК: ", "Power lost on this PC: "};
+constexpr triple kWeekList{"Дни", "Дні", "Days"};
 
 // A visible text without the arrows and chevrons that only say "opens a menu"
 // or "opens a page": the role says that.
@@ -153,6 +157,22 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
   const headlineText h =
       headline(in.group, snap, in.schedule.fetching, in.schedule.fetchFailed, lang, in.now);
   t.text(h.label + ". " + h.title + ". " + h.detail, kHeadlineCard);
+  if (in.battery) {
+    t.text(in.battery->detail.empty() ? in.battery->title
+                                      : in.battery->title + ". " + in.battery->detail,
+           kBatteryLine);
+  }
+  if (tab == 0 && in.log) {
+    // The strip under the timeline: today's outages as this PC saw them.
+    std::string seen;
+    for (const outagePart& part :
+         partsOfDay(powerOutages(in.log->Events, in.now), shownDay(in.now, 0), in.now)) {
+      if (!seen.empty()) seen += ", ";
+      seen += std::string(part.fromExact ? "" : "≈") + kyivClockText(part.from) + " — " +
+              (part.openEnd ? "?" : std::string(part.toExact ? "" : "≈") + kyivClockText(part.to));
+    }
+    if (!seen.empty()) t.text(std::string(tr(kStripName, lang)) + seen, kPowerStrip);
+  }
 
   const std::vector<slot> slots = slotsFor(shownDay(in.now, tab), snap.Slots);
   if (slots.empty()) {
@@ -246,6 +266,24 @@ void groupsTree(const accessibleInputs& in, treeBuilder& t) {
             groupField(kGroupLink), kGroupLink);
 }
 
+void weekTree(const accessibleInputs& in, treeBuilder& t) {
+  const int lang = in.lang;
+  navTree(in, t);
+  t.text(tr(kWeekTitle, lang), {68, 15, 300, 34});
+  t.text(tr(kWeekSubtitle, lang), {69, 45, 350, 21});
+  const powerLog none;
+  const powerLog& log = in.log ? *in.log : none;
+  const std::vector<weekRow> rows = weekRows(log, powerOutages(log.Events, in.now), in.now, lang);
+  if (!rows.empty()) {
+    t.list(tr(kWeekList, lang),
+           spanOf(weekRowField(0), weekRowField(static_cast<int>(rows.size()) - 1)));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    t.item(rows[i].label + ": " + weekRowSummary(rows[i], lang), weekRowField(static_cast<int>(i)));
+  }
+  t.control(accRole::pushButton, std::string(tr(kWeekCsvLabel, lang)), kWeekCsvButton, 0);
+}
+
 }  // namespace
 
 std::vector<accElement> accessibleTree(const accessibleInputs& in) {
@@ -262,6 +300,9 @@ std::vector<accElement> accessibleTree(const accessibleInputs& in) {
       break;
     case panelKind::groups:
       groupsTree(in, t);
+      break;
+    case panelKind::week:
+      weekTree(in, t);
       break;
   }
   return t.take();

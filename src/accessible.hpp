@@ -12,6 +12,7 @@
 #include "display.hpp"
 #include "incidents.hpp"
 #include "panels.hpp"
+#include "power_log.hpp"
 #include "settings.hpp"
 #include "settings_panel.hpp"
 #include "time.hpp"
@@ -57,6 +58,9 @@ struct accessibleInputs {
   // The shown panel's keyboard focus: a main-panel field id (0 none) or a
   // covering panel's cell (−1 none).
   int focus = 0;
+  // The battery line while on battery, and the power log; null for none.
+  const batteryView* battery = nullptr;
+  const powerLog* log = nullptr;
 };
 
 std::vector<accElement> accessibleTree(const accessibleInputs& in);

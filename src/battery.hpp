@@ -9,10 +9,15 @@
 #include <string_view>
 
 #include "cadence.hpp"
+#include "display.hpp"
 #include "schedule.hpp"
 #include "time.hpp"
 
 namespace kestro {
+
+// The battery line under the headline card: a small battery, then the title
+// and, below it, the detail.
+inline constexpr field kBatteryLine{20, 231, 402, 25};
 
 // What the system says about the power source.
 struct powerStatus {

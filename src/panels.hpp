@@ -18,7 +18,7 @@ struct shownPanel {
 // The group picker covers everything, the theme picker only the settings
 // panel it was opened from; the week view of the power log lies under both.
 shownPanel topPanel(bool groupPickerOpen, bool settingsOpen, bool themePanelOpen, int selectedTab,
-                    bool weekOpen = false);
+                    bool weekOpen);
 
 // The back and close buttons of a covering panel (the settings panel's own
 // pair, else the group picker's); empty fields for the main panel.

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "battery.hpp"
+#include "display.hpp"
 #include "error.hpp"
 #include "schedule.hpp"
+#include "text.hpp"
 #include "time.hpp"
 
 namespace kestro {
@@ -115,6 +117,23 @@ std::vector<weekRow> weekRows(const powerLog& log, const std::vector<outage>& ou
                               int lang);
 // "Scheduled 8 h · actual ≈ 6 h 20 min" for a row.
 std::string weekRowSummary(const weekRow& row, int lang);
+
+// The strip of today's actual outages under the main panel's timeline.
+inline constexpr field kPowerStrip{18, 280, 404, 3};
+
+// The week view's layout and texts, in design units; the paint and what a
+// screen reader is told both read them.
+inline constexpr triple kWeekTitle{"Журнал света", "Журнал світла", "Power log"};
+inline constexpr triple kWeekSubtitle{"7 дней: график и что было на этом ПК · время Киева",
+                                      "7 днів: графік і що було на цьому ПК · час Києва",
+                                      "7 days: the schedule and what this PC saw · Kyiv time"};
+inline constexpr triple kWeekCsvLabel{"Сохранить CSV…", "Зберегти CSV…", "Save as CSV…"};
+inline constexpr field kWeekCsvButton{18, 430, 170, 28};
+inline constexpr int kWeekRowTop = 76, kWeekRowStep = 44, kWeekScaleX = 90, kWeekScaleW = 332;
+// Row `i`: its label, the scheduled and the actual bars, and its summary line.
+constexpr field weekRowField(int i) {
+  return {18, kWeekRowTop + kWeekRowStep * i, 404, 34};
+}
 
 // The power state of the window thread.
 struct powerState {

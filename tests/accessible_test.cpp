@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,34 @@ struct fixture {
   prefs settings;
   scheduleState schedule;
   incidentState incidents;
+  std::optional<batteryView> battery;
+  powerLog log;
 
   fixture() { schedule.currentSnapshot = {"kyiv", "3.1", utc(2024, 12, 15, 7, 50), {}}; }
   std::vector<accElement> tree(panelKind kind, int tab, int lang, int focus = 0) const {
-    return accessibleTree(
-        {{kind, tab}, lang, kNow, settings, "3.1", schedule, incidents, {}, focus});
+    return accessibleTree({{kind, tab},
+                           lang,
+                           kNow,
+                           settings,
+                           "3.1",
+                           schedule,
+                           incidents,
+                           {},
+                           focus,
+                           battery ? &*battery : nullptr,
+                           &log});
   }
 };
+
+// This morning the PC, started at 06:00 Kyiv time, ran on battery from
+// 07:00 to 08:30.
+powerLog batteryMorning() {
+  powerLog log;
+  log.Events = {{utc(2024, 12, 15, 4), "start", "mains", utc(2024, 12, 15, 3, 59)},
+                {utc(2024, 12, 15, 5), "battery", "", kNoTime},
+                {utc(2024, 12, 15, 6, 30), "mains", "", kNoTime}};
+  return log;
+}
 
 std::vector<std::string> namesOf(const std::vector<accElement>& tree, accRole role) {
   std::vector<std::string> out;
@@ -193,14 +215,39 @@ TEST(AccessibleTree, CoveringPanelsNameTheirFieldsAndMarkTheChoice) {
   EXPECT_TRUE(groups.back().states & kAccFocused);
 }
 
+TEST(AccessibleTree, TheBatteryLineTheStripAndTheWeekAreRead) {
+  fixture f;
+  f.log = batteryMorning();
+  f.battery = batteryView{{}, 2700, {}, "On battery · 64%", "Battery for 45 min", {}, false};
+  const std::vector<accElement> today = f.tree(panelKind::main, 0, 2);
+  ASSERT_NE(named(today, "On battery"), nullptr);
+  EXPECT_EQ(named(today, "On battery")->name, "On battery · 64%. Battery for 45 min");
+  ASSERT_NE(named(today, "Power lost on this PC: "), nullptr);
+  EXPECT_EQ(named(today, "Power lost on this PC: ")->name, "Power lost on this PC: 07:00 — 08:30");
+  // The strip is today's: the tomorrow tab has none.
+  EXPECT_EQ(named(f.tree(panelKind::main, 1, 2), "Power lost on this PC: "), nullptr);
+
+  const std::vector<accElement> week = f.tree(panelKind::week, 0, 0, 0);
+  EXPECT_EQ(week[0].name, "Назад");
+  const std::vector<std::string> days = namesOf(week, accRole::listItem);
+  ASSERT_EQ(days.size(), 7u);
+  EXPECT_TRUE(days[0].starts_with("Вс 15.12: ")) << days[0];
+  const accElement* csv = named(week, "Сохранить CSV…");
+  ASSERT_NE(csv, nullptr);
+  EXPECT_EQ(csv->role, accRole::pushButton);
+  EXPECT_EQ(csv->states, kAccFocusable | kAccFocused);
+}
+
 TEST(AccessibleTree, EveryElementLiesInThePanelAndIsFoundWhereItIs) {
   fixture f;
+  f.log = batteryMorning();
+  f.battery = batteryView{{}, {}, {}, "On battery", "Not in the schedule", {}, false};
   f.schedule.currentSnapshot.Slots = {at(0, 2), at(3, 4), at(5, 6), at(7, 8), at(11, 12, true)};
   f.incidents.current.Notices.assign(4, {"text", "https://t.example/a/1", "x", kNow, false});
   f.incidents.current.Checked = kNow;
   const field panel{0, 0, kDesignWidth, kDesignHeight};
-  for (const panelKind kind :
-       {panelKind::main, panelKind::settings, panelKind::themes, panelKind::groups}) {
+  for (const panelKind kind : {panelKind::main, panelKind::settings, panelKind::themes,
+                               panelKind::groups, panelKind::week}) {
     for (int tab = 0; tab < 3; ++tab) {
       for (int lang = 0; lang < 3; ++lang) {
         const std::vector<accElement> tree = f.tree(kind, tab, lang);

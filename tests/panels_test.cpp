@@ -20,7 +20,7 @@ TEST(TopPanel, TheGroupPickerCoversEverythingAndTheThemePickerOnlyTheSettings) {
       {false, false, true, panelKind::main},
   };
   for (const panelCase& c : cases) {
-    EXPECT_EQ(topPanel(c.groups, c.settings, c.themes, 2), (shownPanel{c.expected, 2}))
+    EXPECT_EQ(topPanel(c.groups, c.settings, c.themes, 2, false), (shownPanel{c.expected, 2}))
         << c.groups << c.settings << c.themes;
   }
 }

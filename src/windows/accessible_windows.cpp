@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accessible.hpp"
+#include "power_windows.hpp"
 #include "shell_windows.hpp"
 #include "wide_windows.hpp"
 
@@ -22,18 +23,19 @@ int shownFocus(const shell& s, panelKind kind) {
       return s.themeFocus;
     case panelKind::groups:
       return s.groupFocus;
+    case panelKind::week:
+      return s.weekFocus;
   }
   return -1;
 }
 
-shownPanel shownOf(const shell& s) {
-  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab);
-}
-
 std::vector<accElement> treeOf(const shell& s) {
   const shownPanel panel = shownOf(s);
-  return accessibleTree({panel, s.app.lang(), clockNow(), s.app.appPrefs, s.app.currentQueue,
-                         s.app.schedule, s.app.incidents, s.startup, shownFocus(s, panel.kind)});
+  const instant now = clockNow();
+  const std::optional<batteryView> battery = batteryNow(s, now);
+  return accessibleTree({panel, s.app.lang(), now, s.app.appPrefs, s.app.currentQueue,
+                         s.app.schedule, s.app.incidents, s.startup, shownFocus(s, panel.kind),
+                         battery ? &*battery : nullptr, &s.app.power.log});
 }
 
 LONG roleOf(accRole role) {
@@ -382,6 +384,9 @@ class accessibleObject final : public IAccessible {
         break;
       case panelKind::groups:
         s.groupFocus = focusId;
+        break;
+      case panelKind::week:
+        s.weekFocus = focusId;
         break;
     }
     s.focusCues = true;

@@ -459,10 +459,6 @@ void coveringHover(shell& s, panelKind kind, pixelPoint p) {
   redrawSettings(s);
 }
 
-shownPanel shownOf(const shell& s) {
-  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab, s.weekOpen);
-}
-
 bool onKey(shell& s, WPARAM key) {
   const panelKind kind = shownOf(s).kind;
   return kind == panelKind::main ? mainKey(s, key) : coveringKey(s, covering(kind), key);

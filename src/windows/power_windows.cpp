@@ -114,7 +114,8 @@ void beginRecording(shell& s, instant now, std::optional<instant> alive) {
   heartbeat(s, now);
 }
 
-// The battery line for now, while on battery with the log on.
+}  // namespace
+
 std::optional<batteryView> batteryNow(const shell& s, instant now) {
   const powerState& power = s.app.power;
   if (!s.app.appPrefs.PowerLog || !power.status.battery) return std::nullopt;
@@ -122,6 +123,8 @@ std::optional<batteryView> batteryNow(const shell& s, instant now) {
                         s.app.schedule.fetchFailed, s.app.sentNotices,
                         s.app.schedule.currentSnapshot, s.app.lang());
 }
+
+namespace {
 
 void batteryWarning(shell& s, instant now) {
   const auto view = batteryNow(s, now);
@@ -278,9 +281,10 @@ void paintBatteryLine(shell& s, canvas& c, instant now) {
   const int percent = std::clamp(s.app.power.status.percent, 0, 100);
   if (s.app.power.status.percent >= 0) c.box(23, 238, std::max(1, 14 * percent / 100), 5, 1, mark);
   c.box(40, 238, 3, 5, 1, mark);
-  c.txt(view->title, 52, 231, 370, 11, p.text, true);
+  const int y = kBatteryLine.y;
+  c.txt(view->title, 52, y, 370, 11, p.text, true);
   if (!view->detail.empty()) {
-    c.txt(view->detail, 52, 245, 370, 10, view->lasts == false ? p.outage : p.subtext, false);
+    c.txt(view->detail, 52, y + 14, 370, 10, view->lasts == false ? p.outage : p.subtext, false);
   }
 }
 
@@ -288,7 +292,8 @@ void paintPowerStrip(shell& s, canvas& c, instant now, instant shown) {
   const palette& p = s.theme.activePalette;
   const auto outages = powerOutages(s.app.power.log.Events, now);
   for (const outagePart& part : partsOfDay(outages, shown, now)) {
-    paintPart(c, p, part, shown, 18, 404, 280, 3, p.accent);
+    paintPart(c, p, part, shown, kPowerStrip.x, kPowerStrip.w, kPowerStrip.y, kPowerStrip.h,
+              p.accent);
   }
 }
 
@@ -375,13 +380,6 @@ void savePowerCsv(shell& s) {
 
 // --- the week view ----------------------------------------------------------
 
-namespace {
-
-constexpr field kCsvButton{18, 430, 170, 28};
-constexpr int kRowTop = 76, kRowStep = 44, kScaleX = 90, kScaleW = 332;
-
-}  // namespace
-
 void closePowerWeek(shell& s) {
   s.weekOpen = false;
   s.weekFocus = s.weekHover = -1;
@@ -390,7 +388,7 @@ void closePowerWeek(shell& s) {
 }
 
 int hitPowerWeek(int x, int y) {
-  return kCsvButton.holds(x, y) ? 0 : -1;
+  return kWeekCsvButton.holds(x, y) ? 0 : -1;
 }
 
 int movePowerWeek(int, int) {
@@ -406,50 +404,46 @@ void paintPowerWeek(shell& s, canvas& c) {
   const int lang = s.app.lang();
   const instant now = clockNow();
   paintPanelNav(c, p, s.navHover);
-  c.txt(tr({"Журнал света", "Журнал світла", "Power log"}, lang), 68, 15, 300, 24, p.text, true);
-  c.txt(tr({"7 дней: график и что было на этом ПК · время Киева",
-            "7 днів: графік і що було на цьому ПК · час Києва",
-            "7 days: the schedule and what this PC saw · Kyiv time"},
-           lang),
-        69, 45, 350, 11, p.subtext, false);
+  c.txt(tr(kWeekTitle, lang), 68, 15, 300, 24, p.text, true);
+  c.txt(tr(kWeekSubtitle, lang), 69, 45, 350, 11, p.subtext, false);
 
   const powerLog& log = s.app.power.log;
   const auto outages = powerOutages(log.Events, now);
   const auto rows = weekRows(log, outages, now, lang);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const weekRow& row = rows[i];
-    const int y = kRowTop + kRowStep * static_cast<int>(i);
+    const int y = weekRowField(static_cast<int>(i)).y;
     c.txt(row.label, 18, y + 1, 70, 11, i == 0 ? p.accent : p.text, true);
-    c.box(kScaleX, y + 2, kScaleW, 7, 3, p.selectedFill);
+    c.box(kWeekScaleX, y + 2, kWeekScaleW, 7, 3, p.selectedFill);
     for (const slot& each : row.scheduled) {
-      const int a = kScaleX + timelineX(each.Start, row.dayStart) * kScaleW / 404;
-      const int b = kScaleX + timelineX(each.End, row.dayStart) * kScaleW / 404;
+      const int a = kWeekScaleX + timelineX(each.Start, row.dayStart) * kWeekScaleW / 404;
+      const int b = kWeekScaleX + timelineX(each.End, row.dayStart) * kWeekScaleW / 404;
       if (b > a) c.box(a, y + 2, b - a, 7, 3, each.Possible ? p.possible : p.outage);
     }
-    c.box(kScaleX, y + 12, kScaleW, 7, 3, p.card);
+    c.box(kWeekScaleX, y + 12, kWeekScaleW, 7, 3, p.card);
     for (const outagePart& part : row.actual) {
-      paintPart(c, p, part, row.dayStart, kScaleX, kScaleW, y + 12, 7, p.accent);
+      paintPart(c, p, part, row.dayStart, kWeekScaleX, kWeekScaleW, y + 12, 7, p.accent);
     }
-    c.txt(weekRowSummary(row, lang), kScaleX, y + 22, kScaleW, 10, p.subtext, false);
+    c.txt(weekRowSummary(row, lang), kWeekScaleX, y + 22, kWeekScaleW, 10, p.subtext, false);
   }
   static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
-  const int hoursY = kRowTop + kRowStep * 7 - 6;
+  const int hoursY = kWeekRowTop + kWeekRowStep * 7 - 6;
   for (int i = 0; i < 5; ++i) {
-    c.txt(kHours[i], kScaleX + i * (kScaleW - 14) / 4, hoursY, 20, 10, p.faint, false);
+    c.txt(kHours[i], kWeekScaleX + i * (kWeekScaleW - 14) / 4, hoursY, 20, 10, p.faint, false);
   }
-  c.box(kScaleX, hoursY + 20, 14, 6, 2, p.outage);
-  c.txt(tr({"по графику", "за графіком", "scheduled"}, lang), kScaleX + 18, hoursY + 16, 90, 10,
+  c.box(kWeekScaleX, hoursY + 20, 14, 6, 2, p.outage);
+  c.txt(tr({"по графику", "за графіком", "scheduled"}, lang), kWeekScaleX + 18, hoursY + 16, 90, 10,
         p.subtext, false);
-  c.box(kScaleX + 120, hoursY + 20, 14, 6, 2, p.accent);
-  c.box(kScaleX + 120, hoursY + 20, 4, 6, 0, faded(p, p.accent));
+  c.box(kWeekScaleX + 120, hoursY + 20, 14, 6, 2, p.accent);
+  c.box(kWeekScaleX + 120, hoursY + 20, 4, 6, 0, faded(p, p.accent));
   c.txt(tr({"было (бледно — примерно)", "було (блідо — приблизно)", "actual (faded: approximate)"},
            lang),
-        kScaleX + 138, hoursY + 16, 210, 10, p.subtext, false);
+        kWeekScaleX + 138, hoursY + 16, 210, 10, p.subtext, false);
 
   const buttonColors csv =
-      panelButton(c, p, kCsvButton, 12, p.card, s.weekHover == 0, s.weekFocus == 0);
-  c.txt(tr({"Сохранить CSV…", "Зберегти CSV…", "Save as CSV…"}, lang), kCsvButton.x,
-        kCsvButton.y + 6, kCsvButton.w, 12, csv.third, true, kCentre);
+      panelButton(c, p, kWeekCsvButton, 12, p.card, s.weekHover == 0, s.weekFocus == 0);
+  c.txt(tr(kWeekCsvLabel, lang), kWeekCsvButton.x, kWeekCsvButton.y + 6, kWeekCsvButton.w, 12,
+        csv.third, true, kCentre);
 }
 
 }  // namespace kestro::win

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "battery.hpp"
@@ -32,6 +33,8 @@ void endPowerLog(shell& s);
 // An accepted download: today's and tomorrow's schedule kept in the log.
 void keepScheduleDays(shell& s);
 
+// The battery line for now, while on battery with the log on.
+std::optional<batteryView> batteryNow(const shell& s, instant now);
 // The lines the tray tooltip adds while on battery ("" on mains).
 std::string batteryTooltip(const shell& s, instant now);
 // The battery line under the headline card, while on battery.

@@ -17,6 +17,7 @@
 #include "app_state.hpp"
 #include "display_windows.hpp"
 #include "http.hpp"
+#include "panels.hpp"
 #include "rounded_windows.hpp"
 #include "settings_panel.hpp"
 #include "theme_style_windows.hpp"
@@ -95,6 +96,11 @@ struct shell {
   drawingCache drawing;
   accessibleServer accessibility;
 };
+
+// The panel on top, for paint, keys, clicks, hover and screen readers.
+inline shownPanel shownOf(const shell& s) {
+  return topPanel(s.groupPickerOpen, s.settingsOpen, s.themePanelOpen, s.selectedTab, s.weekOpen);
+}
 
 // Field `id` of the main panel has the keyboard focus and shows its ring.
 inline bool mainFocusShown(const shell& s, int id) {
