@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <system_error>
 #include <utility>
 
 #include "build_config.hpp"
 #include "bytes.hpp"
 #include "json.hpp"
 #include "sodium_ready.hpp"
+#include "storage.hpp"
 #include "text.hpp"
 
 namespace kestro {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -380,19 +378,18 @@ std::string attemptMarkerText(instant now) {
   return formatRfc3339(now, std::chrono::seconds{0}, true, false) + "\n";
 }
 
-bool prepareAutomaticInstall(onlineState& state, const fs::path& settingsFolder, instant now,
+bool prepareAutomaticInstall(onlineState& state, const filePath& settingsFolder, instant now,
                              const automaticInstallSteps& steps) {
   state.autoInstallTried = true;
   const std::string marker = attemptMarkerName(state.knownRelease.Version);
   if (marker.empty() || settingsFolder.empty()) return false;
-  const fs::path folder = settingsFolder / kAutomaticUpdatesFolder;
+  const filePath folder = settingsFolder / kAutomaticUpdatesFolder;
   if (!steps.createFolder(folder) || !steps.safeFolder(folder)) return false;
-  const fs::path markerPath = folder / marker;
+  const filePath markerPath = folder / marker;
   // Only a marker known to be absent lets the install go ahead; one that
   // cannot be looked at counts as present.
-  std::error_code failed;
-  const fs::file_status status = fs::symlink_status(markerPath, failed);
-  if (status.type() != fs::file_type::not_found) return false;
+  const auto marked = entryAt(markerPath);
+  if (!marked || *marked != entryKind::missing) return false;
   if (!steps.saveRollbackSettings()) return false;
   return steps.writeFile(markerPath, attemptMarkerText(now));
 }
