@@ -199,6 +199,16 @@ std::expected<std::string, error> downloadOnlinePackage(httpClient& client,
 
 // --- The policy --------------------------------------------------------------
 
+namespace {
+
+// A package of up to 32 MiB: clear() would keep its buffer for the life of
+// the program.
+void dropPackage(onlineState& state) {
+  std::string().swap(state.downloadedPackage);
+}
+
+}  // namespace
+
 bool valid(releasePolicy policy) {
   return policy <= kPolicyManual;
 }
@@ -291,7 +301,7 @@ onlineOutcome acceptOnlineUpdate(onlineState& state, onlineResult result, instan
   state.downloadFailed = false;
   if (result.feed != state.knownRelease) {
     state.knownRelease = std::move(result.feed);
-    state.downloadedPackage.clear();
+    dropPackage(state);
     state.autoInstallTried = false;
   }
   if (!state.knownRelease.Version.empty()) {
@@ -322,7 +332,7 @@ bool setOnlinePolicy(onlineState& state, releasePolicy& policy, int value, insta
   state.nextAutoInstall = addClamped(now, kAutoInstallDelay);
   if (chosen == kPolicyManual) {
     state.knownRelease = {};
-    state.downloadedPackage.clear();
+    dropPackage(state);
   }
   return true;
 }
@@ -356,7 +366,7 @@ bool applyReady(const onlineState& state) {
 
 bool checkBeforeInstall(onlineState& state, const verifyOperation& verify, instant now) {
   if (checkOnlinePackage(state.downloadedPackage, verify, state.knownRelease)) return true;
-  state.downloadedPackage.clear();
+  dropPackage(state);
   state.downloadFailed = true;
   state.nextReleaseCheck = addClamped(now, kReleaseRetry);
   return false;
