@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <system_error>
 #include <utility>
 
 #include "build_config.hpp"
 #include "bytes.hpp"
 #include "json.hpp"
 #include "sodium_ready.hpp"
+#include "storage.hpp"
 #include "text.hpp"
 
 namespace kestro {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -201,6 +199,16 @@ std::expected<std::string, error> downloadOnlinePackage(httpClient& client,
 
 // --- The policy --------------------------------------------------------------
 
+namespace {
+
+// A package of up to 32 MiB: clear() would keep its buffer for the life of
+// the program.
+void dropPackage(onlineState& state) {
+  std::string().swap(state.downloadedPackage);
+}
+
+}  // namespace
+
 bool valid(releasePolicy policy) {
   return policy <= kPolicyManual;
 }
@@ -293,7 +301,7 @@ onlineOutcome acceptOnlineUpdate(onlineState& state, onlineResult result, instan
   state.downloadFailed = false;
   if (result.feed != state.knownRelease) {
     state.knownRelease = std::move(result.feed);
-    state.downloadedPackage.clear();
+    dropPackage(state);
     state.autoInstallTried = false;
   }
   if (!state.knownRelease.Version.empty()) {
@@ -324,7 +332,7 @@ bool setOnlinePolicy(onlineState& state, releasePolicy& policy, int value, insta
   state.nextAutoInstall = addClamped(now, kAutoInstallDelay);
   if (chosen == kPolicyManual) {
     state.knownRelease = {};
-    state.downloadedPackage.clear();
+    dropPackage(state);
   }
   return true;
 }
@@ -358,7 +366,7 @@ bool applyReady(const onlineState& state) {
 
 bool checkBeforeInstall(onlineState& state, const verifyOperation& verify, instant now) {
   if (checkOnlinePackage(state.downloadedPackage, verify, state.knownRelease)) return true;
-  state.downloadedPackage.clear();
+  dropPackage(state);
   state.downloadFailed = true;
   state.nextReleaseCheck = addClamped(now, kReleaseRetry);
   return false;
@@ -380,19 +388,18 @@ std::string attemptMarkerText(instant now) {
   return formatRfc3339(now, std::chrono::seconds{0}, true, false) + "\n";
 }
 
-bool prepareAutomaticInstall(onlineState& state, const fs::path& settingsFolder, instant now,
+bool prepareAutomaticInstall(onlineState& state, const filePath& settingsFolder, instant now,
                              const automaticInstallSteps& steps) {
   state.autoInstallTried = true;
   const std::string marker = attemptMarkerName(state.knownRelease.Version);
   if (marker.empty() || settingsFolder.empty()) return false;
-  const fs::path folder = settingsFolder / kAutomaticUpdatesFolder;
+  const filePath folder = settingsFolder / kAutomaticUpdatesFolder;
   if (!steps.createFolder(folder) || !steps.safeFolder(folder)) return false;
-  const fs::path markerPath = folder / marker;
+  const filePath markerPath = folder / marker;
   // Only a marker known to be absent lets the install go ahead; one that
   // cannot be looked at counts as present.
-  std::error_code failed;
-  const fs::file_status status = fs::symlink_status(markerPath, failed);
-  if (status.type() != fs::file_type::not_found) return false;
+  const auto marked = entryAt(markerPath);
+  if (!marked || *marked != entryKind::missing) return false;
   if (!steps.saveRollbackSettings()) return false;
   return steps.writeFile(markerPath, attemptMarkerText(now));
 }

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "downloads.hpp"
 #include "error.hpp"
+#include "file_path.hpp"
 #include "http.hpp"
 #include "settings.hpp"
 #include "time.hpp"
@@ -251,13 +251,13 @@ std::string attemptMarkerText(instant now);
 // The operations of other parts an automatic install goes through.
 struct automaticInstallSteps {
   // Creates the folder and its parents, for the owner only.
-  std::function<bool(const std::filesystem::path&)> createFolder;
+  std::function<bool(const filePath&)> createFolder;
   // An ordinary folder, no link or reparse point (updateSafeDir).
-  std::function<bool(const std::filesystem::path&)> safeFolder;
+  std::function<bool(const filePath&)> safeFolder;
   // Backs up the settings (saveRollbackSettings).
   std::function<bool()> saveRollbackSettings;
   // Writes a file whole (updateWrite).
-  std::function<bool(const std::filesystem::path&, std::string_view)> writeFile;
+  std::function<bool(const filePath&, std::string_view)> writeFile;
 };
 
 // Before an automatic install: marks the package as tried, then needs a valid
@@ -265,9 +265,8 @@ struct automaticInstallSteps {
 // marker of this version there (each version is installed automatically at
 // most once, ever), a settings backup, and the marker written. False: the
 // install is off, silently.
-[[nodiscard]] bool prepareAutomaticInstall(onlineState& state,
-                                           const std::filesystem::path& settingsFolder, instant now,
-                                           const automaticInstallSteps& steps);
+[[nodiscard]] bool prepareAutomaticInstall(onlineState& state, const filePath& settingsFolder,
+                                           instant now, const automaticInstallSteps& steps);
 
 // The installer could not be started: no automatic try for an hour.
 void launchFailed(onlineState& state, instant now);

@@ -2,18 +2,20 @@
 
 #include "build_config.hpp"
 #include "inflate.hpp"
+#include "unxz.hpp"
 #include "update.hpp"
 
 namespace kestro {
 
 std::expected<std::string, error> openRollbackPackage(std::span<const unsigned char> compressed,
                                                       std::string_view key) {
-  // One byte past the limit tells a package that is too large.
-  auto package = inflateAll(
-      compressedForm::gzip,
-      std::string_view(reinterpret_cast<const char*>(compressed.data()), compressed.size()),
-      kPackageLimit + 1);
-  if (!package) return fail("gzip: " + package.error().text);
+  const std::string_view bytes(reinterpret_cast<const char*>(compressed.data()), compressed.size());
+  // The build packs the package with xz; a gzip member is read as well. One
+  // byte past the limit tells a package that is too large.
+  const bool xz = looksLikeXz(bytes);
+  auto package = xz ? unxzAll(bytes, kPackageLimit + 1)
+                    : inflateAll(compressedForm::gzip, bytes, kPackageLimit + 1);
+  if (!package) return fail((xz ? "xz: " : "gzip: ") + package.error().text);
   if (package->size() > kPackageLimit) return fail("пакет отката слишком большой");
   const auto verified =
       verifyUpdateDirection(*package, key, true, parseUpdateVersion(build::version));

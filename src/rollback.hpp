@@ -14,8 +14,9 @@ namespace kestro {
 // The version the built-in package holds, as the rollback menu entry names it.
 inline constexpr std::string_view kRollbackVersion = "3.0.0";
 
-// The package as one gzip member, compiled into the program; empty in builds
-// that carry none (the native build, and the previous version itself).
+// The package as one xz stream (or one gzip member), compiled into the
+// program; empty in builds that carry none (the native build, and the
+// previous version itself).
 extern const std::span<const unsigned char> rollbackPackageData;
 
 // The decompressed package, verified as a rollback from the running version

@@ -4,33 +4,28 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <system_error>
 
 #include "storage.hpp"
 
 namespace kestro {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::expected<void, error> makePrivateFolder(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir.parent_path(), ec);
-  if (ec) return std::unexpected(fileError("mkdir", dir.parent_path(), ec.value()));
+std::expected<void, error> makePrivateFolder(const filePath& dir) {
+  if (auto parents = makeFolders(dir.parent_path()); !parents) return parents;
   auto made = makeNewFolder(dir, fileAccess::ownerOnly);
   if (made || made.error().kind != errorKind::exists) return made;
   // A folder left by an earlier backup is used as it is.
-  if (fs::is_directory(dir, ec)) return {};
+  if (const auto kind = entryAt(dir); kind && *kind == entryKind::folder) return {};
   return std::unexpected(fileError("mkdir", dir, EEXIST));
 }
 
 }  // namespace
 
-std::expected<void, error> backupSettingsTo(const fs::path& folder, const prefs& p) {
+std::expected<void, error> backupSettingsTo(const filePath& folder, const prefs& p) {
   if (folder.empty()) return fail("папка настроек недоступна");
   const std::string text = encodePrefs(p, 2);
-  const fs::path dir = folder / kRollbackSettingsFolder;
+  const filePath dir = folder / kRollbackSettingsFolder;
   if (auto made = makePrivateFolder(dir); !made) return made;
 
   std::random_device random;
@@ -38,7 +33,7 @@ std::expected<void, error> backupSettingsTo(const fs::path& folder, const prefs&
   // A name that exists already is drawn again; the bound only keeps a
   // broken random source from looping for ever.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const fs::path path = dir / ("settings-before-" + std::to_string(number(random)) + ".json");
+    const filePath path = dir / ("settings-before-" + std::to_string(number(random)) + ".json");
     auto written = writeNewFile(path, text, fileAccess::ownerOnly);
     if (!written && written.error().kind == errorKind::exists) continue;
     return written;

@@ -3,10 +3,10 @@
 // an older version may not know newer settings and may rewrite the file.
 
 #include <expected>
-#include <filesystem>
 #include <string_view>
 
 #include "error.hpp"
+#include "file_path.hpp"
 #include "settings.hpp"
 
 namespace kestro {
@@ -16,8 +16,7 @@ inline constexpr std::string_view kRollbackSettingsFolder = "rollback-settings";
 // Writes the record, indented, to a new file "settings-before-<random>.json"
 // in "rollback-settings" under `folder` (created owner-only when missing).
 // Backups are never replaced or deleted; a failure leaves no partial file.
-[[nodiscard]] std::expected<void, error> backupSettingsTo(const std::filesystem::path& folder,
-                                                          const prefs& p);
+[[nodiscard]] std::expected<void, error> backupSettingsTo(const filePath& folder, const prefs& p);
 // The same in the settings folder, for the preferences in force.
 [[nodiscard]] std::expected<void, error> saveRollbackSettings(const prefs& p);
 

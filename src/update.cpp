@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +56,6 @@ versionLabel readVersionLabel(std::string_view text) {
   return {true, {numbers[0], numbers[1], numbers[2]}};
 }
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::string_view kMagic = "KXR-UPD1";
@@ -83,7 +82,7 @@ std::uint16_t readU16(std::string_view bytes, std::size_t at) {
 
 // Compared on the native form, so that a wide Windows path needs no
 // conversion that could fail.
-bool hasPackageExtension(const fs::path& path) {
+bool hasPackageExtension(const filePath& path) {
   const auto& name = path.native();
   if (name.size() < kExtension.size()) return false;
   return std::equal(kExtension.begin(), kExtension.end(),
@@ -143,16 +142,16 @@ updateVersion parseUpdateVersion(std::string_view text) {
   return version;
 }
 
-std::expected<std::string, error> loadUpdate(const fs::path& path) {
+std::expected<std::string, error> loadUpdate(const filePath& path) {
   if (!hasPackageExtension(path)) return fail("выбери файл .kestroupdate");
   constexpr std::string_view kBadSize = "неверный размер файла обновления";
 
   // The entry itself, not what a link points to: a link is refused like a
   // folder or a device.
-  std::error_code ec;
-  const auto entry = fs::symlink_status(path, ec);
-  if (ec) return fail("open " + utf8Path(path) + ": " + ec.message());
-  if (entry.type() != fs::file_type::regular) return fail(std::string(kBadSize));
+  const auto entry = entryAt(path);
+  if (!entry) return fail("open " + entry.error().text);
+  if (*entry == entryKind::missing) return std::unexpected(fileError("open", path, ENOENT));
+  if (*entry != entryKind::regular) return fail(std::string(kBadSize));
 
 #ifdef _WIN32
   const openFile file(_wopen(path.c_str(), _O_RDONLY | _O_BINARY));

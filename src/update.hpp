@@ -5,11 +5,11 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "error.hpp"
+#include "file_path.hpp"
 
 namespace kestro {
 
@@ -42,7 +42,7 @@ versionLabel readVersionLabel(std::string_view text);
 inline constexpr std::size_t kPackageLimit = 0x2000000;  // 32 MiB
 
 // The bytes of a ".kestroupdate" file, unchecked.
-[[nodiscard]] std::expected<std::string, error> loadUpdate(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, error> loadUpdate(const filePath& path);
 
 struct verifiedUpdate {
   std::string_view image;  // a view into the package bytes

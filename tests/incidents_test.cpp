@@ -486,8 +486,8 @@ TEST(incidentData, StaleAndActiveAtTheirBoundaries) {
 class incidentCacheTest : public ::testing::Test {
  protected:
   void store(const std::string& bytes) {
-    std::filesystem::create_directories(settingsDir());
-    testing::writeFile(settingsDir() / incidentCache(kRegion), bytes);
+    std::filesystem::create_directories(testing::fsPath(settingsDir()));
+    testing::writeFile(testing::fsPath(settingsDir()) / incidentCache(kRegion), bytes);
   }
 
   static incidentData sample() {

@@ -722,13 +722,15 @@ class automaticInstallTest : public ::testing::Test {
   automaticInstallTest() {
     state_.knownRelease = knownRelease("3.2");
     state_.downloadedPackage = "package";
-    steps_.createFolder = [this](const fs::path& p) {
+    steps_.createFolder = [this](const filePath& given) {
+      const fs::path p = testing::fsPath(given);
       calls_.push_back("create " + p.filename().string());
       std::error_code failed;
       fs::create_directories(p, failed);
       return !failed;
     };
-    steps_.safeFolder = [this](const fs::path& p) {
+    steps_.safeFolder = [this](const filePath& given) {
+      const fs::path p = testing::fsPath(given);
       calls_.push_back("safe " + p.filename().string());
       return safe_;
     };
@@ -736,7 +738,8 @@ class automaticInstallTest : public ::testing::Test {
       calls_.push_back("backup");
       return backedUp_;
     };
-    steps_.writeFile = [this](const fs::path& p, std::string_view bytes) {
+    steps_.writeFile = [this](const filePath& given, std::string_view bytes) {
+      const fs::path p = testing::fsPath(given);
       calls_.push_back("write " + p.filename().string());
       testing::writeFile(p, std::string(bytes));
       return true;

@@ -10,6 +10,7 @@ namespace {
 using testing::gzipped;
 using testing::imageOf;
 using testing::signPackage;
+using testing::xzStored;
 
 std::span<const unsigned char> bytesOf(std::string_view text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
@@ -81,6 +82,39 @@ TEST_F(Rollback, DamagedStreamsGiveTheDecompressorsError) {
   }
   // This build carries no package.
   EXPECT_TRUE(builtinRollbackPackage().error().text.starts_with("gzip: "));
+}
+
+// The build packs its package with xz; the same checks hold for that form.
+TEST_F(Rollback, XzStreamsOpenAndFailAsGzipMembersDo) {
+  const std::string previous = package({3, 0, 0}, key_);
+  const std::string good = xzStored(previous);
+  const auto opened = open(good);
+  ASSERT_TRUE(opened) << opened.error().text;
+  EXPECT_EQ(*opened, previous);
+  EXPECT_EQ(open(xzStored(package({2, 9, 0}, key_))).error().text,
+            "версия встроенного отката не совпадает");
+  EXPECT_EQ(open(xzStored(std::string(kPackageLimit + 1, '\0'))).error().text,
+            "пакет отката слишком большой");
+
+  const auto changed = [&](std::size_t at) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+    return bytes;
+  };
+  const std::pair<std::string_view, std::string> damaged[] = {
+      {"stream flags changed", changed(7)},
+      {"data changed", changed(good.size() / 2)},
+      {"check sum changed", changed(good.size() - 30)},
+      {"footer changed", changed(good.size() - 3)},
+      {"cut short", good.substr(0, good.size() - 9)},
+      {"trailing bytes", good + "x"},
+      {"a second stream", good + good},
+  };
+  for (const auto& [name, compressed] : damaged) {
+    const auto failed = open(compressed);
+    ASSERT_FALSE(failed) << name;
+    EXPECT_TRUE(failed.error().text.starts_with("xz: ")) << name << ": " << failed.error().text;
+  }
 }
 
 TEST_F(Rollback, DecompressedSizeIsAtMostThirtyTwoMebibytes) {

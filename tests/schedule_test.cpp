@@ -669,12 +669,12 @@ class fetchTest : public testing::standinTest {
   }
 
   static fs::path snapshotFile(std::string_view region, std::string_view group) {
-    return settingsDir() / cacheName(region, group);
+    return testing::fsPath(settingsDir()) / cacheName(region, group);
   }
 
   // A snapshot file that a failed download must leave as it is.
   static void storeEarlier(std::string_view region, std::string_view group) {
-    fs::create_directories(settingsDir());
+    fs::create_directories(testing::fsPath(settingsDir()));
     testing::writeFile(snapshotFile(region, group), std::string(kEarlier));
   }
 
@@ -847,7 +847,7 @@ TEST_F(fetchTest, InvalidRegionOrGroupMakesNoRequest) {
     EXPECT_EQ(snap.error().text, "invalid queue");
   }
   EXPECT_TRUE(client_.requests.empty());
-  EXPECT_FALSE(fs::exists(settingsDir()));
+  EXPECT_FALSE(fs::exists(testing::fsPath(settingsDir())));
 }
 
 // The only slow test: a server that answers after 14.5 seconds.

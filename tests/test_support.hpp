@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_path.hpp"
 #include "time.hpp"
 
 namespace kestro::testing {
@@ -58,6 +59,11 @@ class farFromKyiv {
  private:
   std::optional<scopedEnv> tz_;
 };
+
+// The program's path as the standard library's, for the checks around it.
+inline std::filesystem::path fsPath(const filePath& path) {
+  return path.native();
+}
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

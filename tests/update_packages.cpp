@@ -3,6 +3,8 @@
 #include <sodium.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "sodium_ready.hpp"
@@ -77,6 +79,77 @@ std::string deflated(std::string_view bytes, int windowBits) {
 
 std::string gzipped(std::string_view bytes) {
   return deflated(bytes, 16 + MAX_WBITS);
+}
+
+namespace {
+
+void appendLe32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xff);
+}
+
+void appendVarint(std::string& out, std::uint64_t value) {
+  while (value >= 0x80) {
+    out += static_cast<char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  }
+  out += static_cast<char>(value);
+}
+
+std::uint32_t crc32Of(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+void padToFour(std::string& out, std::size_t from = 0) {
+  while ((out.size() - from) % 4 != 0) out += '\0';
+}
+
+}  // namespace
+
+std::string xzStored(std::string_view bytes) {
+  const std::string flags("\0\x01", 2);  // check: CRC32
+  std::string out(
+      "\xFD"
+      "7zXZ\0",
+      6);
+  out += flags;
+  appendLe32(out, crc32Of(flags));
+
+  // Block header: its size, no optional sizes, one filter (LZMA2 with a
+  // 4 KiB dictionary), padding, CRC32.
+  std::string header("\x02\x00\x21\x01\x00", 5);
+  padToFour(header);
+  appendLe32(header, crc32Of(header));
+  std::string block = header;
+  // Stored chunks of at most 64 KiB: 1 resets the dictionary, 2 does not.
+  for (std::size_t at = 0; at < bytes.size(); at += 65536) {
+    const std::size_t size = std::min<std::size_t>(65536, bytes.size() - at);
+    block += at == 0 ? '\x01' : '\x02';
+    block += static_cast<char>((size - 1) >> 8);
+    block += static_cast<char>((size - 1) & 0xff);
+    block.append(bytes.substr(at, size));
+  }
+  block += '\0';
+  const std::size_t unpadded = block.size() + 4;
+  padToFour(block);
+  appendLe32(block, crc32Of(bytes));
+  out += block;
+
+  std::string index(1, '\0');
+  appendVarint(index, 1);
+  appendVarint(index, unpadded);
+  appendVarint(index, bytes.size());
+  padToFour(index);
+  appendLe32(index, crc32Of(index));
+  out += index;
+
+  std::string footer;
+  appendLe32(footer, static_cast<std::uint32_t>(index.size() / 4 - 1));
+  footer += flags;
+  appendLe32(out, crc32Of(footer));
+  out += footer;
+  out += "YZ";
+  return out;
 }
 
 }  // namespace kestro::testing

@@ -33,5 +33,9 @@ std::string signPackage(updateVersion version, std::string_view image, const tes
 std::string deflated(std::string_view bytes, int windowBits);
 // One gzip member.
 std::string gzipped(std::string_view bytes);
+// One .xz stream holding `bytes` as stored (uncompressed) LZMA2 chunks, with
+// a CRC32 check: a real stream for any xz decoder, written without an encoder
+// (the Windows build has only the decoder).
+std::string xzStored(std::string_view bytes);
 
 }  // namespace kestro::testing

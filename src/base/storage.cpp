@@ -1,9 +1,8 @@
 #include "storage.hpp"
 
-#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -13,16 +12,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 extern char** environ;
 #endif
 
 #include "text.hpp"
 
 namespace kestro {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,27 +39,25 @@ std::string randomPart() {
   return text;
 }
 
-fs::path filePath(std::string_view fileName) {
+filePath settingsFile(std::string_view fileName) {
   if (!bareName(fileName)) return {};
-  fs::path dir = settingsDir();
+  filePath dir = settingsDir();
   if (dir.empty()) return {};
   return dir / pathFromUtf8(fileName);
 }
 
 }  // namespace
 
-fs::path pathFromUtf8(std::string_view text) {
-  std::u8string utf8(text.size(), u8'\0');
-  std::copy(text.begin(), text.end(), reinterpret_cast<char*>(utf8.data()));
-  return fs::path(utf8);
+filePath pathFromUtf8(std::string_view text) {
+  return filePath(text);
 }
 
-fs::path settingsDir() {
+filePath settingsDir() {
 #ifdef _WIN32
   // Windows matches environment names without regard to case.
   const wchar_t* value = _wgetenv(L"AppData");
   if (value == nullptr || *value == L'\0') return {};
-  return fs::path(value) / kFolderName;
+  return filePath(value) / pathFromUtf8(kFolderName);
 #else
   const char* found = nullptr;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
@@ -79,27 +72,21 @@ fs::path settingsDir() {
     if (found == nullptr && equalsIgnoringAsciiCase(name, "AppData")) found = *entry + equals + 1;
   }
   if (found == nullptr || *found == '\0') return {};
-  return fs::path(found) / kFolderName;
+  return filePath(found) / pathFromUtf8(kFolderName);
 #endif
 }
 
 void persist(std::string_view fileName, std::string_view bytes) {
   try {
-    fs::path target = filePath(fileName);
+    const filePath target = settingsFile(fileName);
     if (target.empty()) return;
-    std::error_code ec;
     // A rename would replace a read-only file on Linux; the user's choice to
     // protect it counts on every platform.
-    auto status = fs::status(target, ec);
-    if (!ec && fs::exists(status) &&
-        (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-      return;
-    }
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return;
+    if (readOnlyFile(target)) return;
+    if (!makeFolders(target.parent_path())) return;
 
     for (int attempt = 0; attempt < 8; ++attempt) {
-      const fs::path temporary = target.parent_path() / pathFromUtf8("." + std::string(fileName) +
+      const filePath temporary = target.parent_path() / pathFromUtf8("." + std::string(fileName) +
                                                                      "." + randomPart() + ".tmp");
       // Flushed before the rename, so that a power cut cannot leave an empty
       // file under the real name.
@@ -108,40 +95,51 @@ void persist(std::string_view fileName, std::string_view bytes) {
         if (written.error().kind == errorKind::exists) continue;
         return;
       }
-      fs::rename(temporary, target, ec);
-      if (ec) fs::remove(temporary, ec);
+      if (!replaceFile(temporary, target)) removeFile(temporary);
       return;
     }
   } catch (const std::exception&) {
-    // Paths that cannot be converted, memory: the write is simply skipped.
+    // Memory: the write is simply skipped.
   }
 }
 
 std::string restore(std::string_view fileName) {
   try {
-    fs::path path = filePath(fileName);
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string bytes;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return {};
-    return bytes;
+    const filePath path = settingsFile(fileName);
+    if (path.empty()) return {};
+    auto bytes = readWholeFile(path);
+    return bytes ? std::move(*bytes) : std::string();
   } catch (const std::exception&) {
     return {};
   }
 }
 
-std::string utf8Path(const fs::path& path) {
-  const auto utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
+std::expected<void, error> makeFolders(const filePath& path) {
+  const auto kind = entryAt(path);
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == entryKind::folder) return {};
+  if (*kind == entryKind::missing) {
+    const filePath parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+      if (auto made = makeFolders(parent); !made) return made;
+    }
+    auto made = makeNewFolder(path, fileAccess::inherited);
+    // Another process may have made it in the meantime.
+    if (made || made.error().kind != errorKind::exists) return made;
+  }
+  const auto now = entryAt(path);
+  if (now && *now == entryKind::folder) return {};
+  return std::unexpected(fileError("mkdir", path, EEXIST));
 }
 
-error fileError(std::string_view call, const fs::path& path, int code) {
+// The Windows build's is in storage_windows.cpp, with the UTF-16 conversion.
+#ifndef _WIN32
+std::string utf8Path(const filePath& path) {
+  return path.native();
+}
+#endif
+
+error fileError(std::string_view call, const filePath& path, int code) {
   return {std::string(call) + " " + utf8Path(path) + ": " + std::generic_category().message(code)};
 }
 
@@ -151,7 +149,7 @@ error fileError(std::string_view call, const fs::path& path, int code) {
 
 namespace {
 
-std::unexpected<error> failure(std::string_view call, const fs::path& path, int code) {
+std::unexpected<error> failure(std::string_view call, const filePath& path, int code) {
   error problem = fileError(call, path, code);
   if (code == EEXIST) problem.kind = errorKind::exists;
   return std::unexpected(std::move(problem));
@@ -159,7 +157,7 @@ std::unexpected<error> failure(std::string_view call, const fs::path& path, int 
 
 }  // namespace
 
-std::expected<void, error> writeNewFile(const fs::path& path, std::string_view bytes,
+std::expected<void, error> writeNewFile(const filePath& path, std::string_view bytes,
                                         fileAccess access) {
   const mode_t mode = access == fileAccess::ownerOnly ? 0600 : 0666;
   const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
@@ -181,10 +179,55 @@ std::expected<void, error> writeNewFile(const fs::path& path, std::string_view b
   return failure("write", path, problem);
 }
 
-std::expected<void, error> makeNewFolder(const fs::path& path, fileAccess access) {
+std::expected<void, error> makeNewFolder(const filePath& path, fileAccess access) {
   const mode_t mode = access == fileAccess::ownerOnly ? 0700 : 0777;
   if (::mkdir(path.c_str(), mode) != 0) return failure("mkdir", path, errno);
   return {};
+}
+
+std::expected<entryKind, error> entryAt(const filePath& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return entryKind::missing;
+    return failure("stat", path, errno);
+  }
+  if (S_ISREG(info.st_mode)) return entryKind::regular;
+  if (S_ISDIR(info.st_mode)) return entryKind::folder;
+  return entryKind::other;
+}
+
+std::expected<std::string, error> readWholeFile(const filePath& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return failure("open", path, errno);
+  struct stat info {};
+  std::string bytes;
+  int problem = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (problem == 0 && !S_ISREG(info.st_mode)) problem = EISDIR;
+  char buffer[8192];
+  while (problem == 0) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) problem = errno;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (problem != 0) return failure("read", path, problem);
+  return bytes;
+}
+
+std::expected<void, error> replaceFile(const filePath& from, const filePath& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return failure("rename", from, errno);
+  return {};
+}
+
+void removeFile(const filePath& path) {
+  ::unlink(path.c_str());
+}
+
+bool readOnlyFile(const filePath& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
 }
 
 #endif

@@ -5,17 +5,17 @@
 // alone where asked, whose failures are reported.
 
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "error.hpp"
+#include "file_path.hpp"
 
 namespace kestro {
 
 // AppData (the name matched in any letter case) joined with "KestroTray";
 // empty when AppData is unset or empty. Computed on every call.
-std::filesystem::path settingsDir();
+filePath settingsDir();
 
 // Writes the whole file `fileName` (a bare name) in the settings folder,
 // creating the folder on first use. The bytes go to a fresh temporary file
@@ -28,9 +28,9 @@ void persist(std::string_view fileName, std::string_view bytes);
 std::string restore(std::string_view fileName);
 
 // A path as UTF-8 text, for messages.
-std::string utf8Path(const std::filesystem::path& path);
+std::string utf8Path(const filePath& path);
 // "<call> <path>: <the system's text for errno `code`>".
-error fileError(std::string_view call, const std::filesystem::path& path, int code);
+error fileError(std::string_view call, const filePath& path, int code);
 
 enum class fileAccess {
   inherited,  // as the folder passes on to what is made in it
@@ -44,15 +44,38 @@ enum class fileAccess {
 // `exists`; any other failure removes the file again. Errors natively are
 // "create <path>: ..." and "write <path>: ...", on Windows the system's text
 // with the failing call.
-[[nodiscard]] std::expected<void, error> writeNewFile(const std::filesystem::path& path,
-                                                      std::string_view bytes, fileAccess access);
+[[nodiscard]] std::expected<void, error> writeNewFile(const filePath& path, std::string_view bytes,
+                                                      fileAccess access);
 
 // Creates the folder `path` in an existing parent; a taken name gives an
 // error of kind `exists`. Errors natively are "mkdir <path>: ...".
-[[nodiscard]] std::expected<void, error> makeNewFolder(const std::filesystem::path& path,
-                                                       fileAccess access);
+[[nodiscard]] std::expected<void, error> makeNewFolder(const filePath& path, fileAccess access);
 
 // A UTF-8 text as a path (wide on Windows, so that any user name works).
-std::filesystem::path pathFromUtf8(std::string_view text);
+filePath pathFromUtf8(std::string_view text);
+
+// What lies at a path, the entry itself: a link is `other`, never what it
+// points to.
+enum class entryKind { missing, regular, folder, other };
+// `missing` only where the system says nothing has that name; any other
+// failure to look is an error ("stat <path>: ..." natively, the system's
+// text with the failing call on Windows).
+[[nodiscard]] std::expected<entryKind, error> entryAt(const filePath& path);
+
+// Creates the folder `path` and any parents it lacks, as the folder passes
+// on; a folder that is already there is no error.
+[[nodiscard]] std::expected<void, error> makeFolders(const filePath& path);
+
+// The whole of the file `path` (links followed); an error when it is no
+// regular file or cannot be read.
+[[nodiscard]] std::expected<std::string, error> readWholeFile(const filePath& path);
+
+// Moves the file `from` to `to`, replacing a file there.
+[[nodiscard]] std::expected<void, error> replaceFile(const filePath& from, const filePath& to);
+// Removes the file `path`, if it can.
+void removeFile(const filePath& path);
+// Whether `path` is a file its owner may not write (the user's way to
+// protect it).
+[[nodiscard]] bool readOnlyFile(const filePath& path);
 
 }  // namespace kestro

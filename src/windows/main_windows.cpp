@@ -35,10 +35,22 @@ namespace kestro::win {
 
 namespace {
 
+// The panel tells the time to the minute: the tick repaints it when the
+// minute has turned or the system's theme has changed, not every five
+// seconds, which kept a shown widget drawing itself all day. Everything
+// else that changes what it shows repaints it where it happens.
 void onTick(shell& s) {
+  const std::uint32_t surface = s.theme.surfaceColor;
+  const bool highContrast = s.theme.highContrast;
   if (s.app.appPrefs.Theme == "system") applyTheme(s.theme, s.app.appPrefs.Theme);
   refreshIncidents(s, false);
-  invalidate(s);
+  const auto minute = std::chrono::floor<std::chrono::minutes>(clockNow());
+  if (minute != s.tickMinute || surface != s.theme.surfaceColor ||
+      highContrast != s.theme.highContrast) {
+    s.tickMinute = minute;
+    redrawSettings(s);
+  }
+  updateTray(s);
   notifyUpcoming(s);
   powerTick(s);
   onlineTick(s);

@@ -47,10 +47,10 @@ void onlineApply(shell& s, bool interactive) {
     if (updateMessage(s.mainWindow, question.text, question.flags) != IDYES) return;
   } else {
     const automaticInstallSteps steps{
-        [](const std::filesystem::path& folder) { return updatePrivateFolder(folder).has_value(); },
-        [](const std::filesystem::path& folder) { return updateSafeDir(folder); },
+        [](const filePath& folder) { return updatePrivateFolder(folder).has_value(); },
+        [](const filePath& folder) { return updateSafeDir(folder); },
         [&s] { return saveRollbackSettings(s.app.appPrefs).has_value(); },
-        [](const std::filesystem::path& file, std::string_view bytes) {
+        [](const filePath& file, std::string_view bytes) {
           return updateWrite(file, bytes).has_value();
         }};
     if (!prepareAutomaticInstall(state, settingsDir(), clockNow(), steps)) return;

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -66,6 +67,8 @@ struct shell {
   bool trayIconShown = false;
   trayMemory tray;  // what the icon shows, so unchanged updates cost nothing
   int pendingShowTicks = 0;
+  // The minute of the last tick, which repaints the panel when it turns.
+  std::chrono::sys_time<std::chrono::minutes> tickMinute{};
   // The Kyiv day (its midnight) that the last balloon announced a change of,
   // whose tab a click on the balloon opens; kNoTime for other balloons.
   instant balloonDay = kNoTime;

@@ -15,8 +15,6 @@
 
 namespace kestro {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 std::unexpected<error> lastError(const char* call) {
@@ -81,7 +79,64 @@ class ownerOnly {
 
 }  // namespace
 
-std::expected<void, error> writeNewFile(const fs::path& path, std::string_view bytes,
+filePath::filePath(std::string_view utf8) : text_(wide(utf8)) {}
+
+std::string utf8Path(const filePath& path) {
+  return narrow(path.native());
+}
+
+std::expected<entryKind, error> entryAt(const filePath& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return entryKind::missing;
+    return std::unexpected(win32Error("GetFileAttributesExW", code));
+  }
+  const DWORD kinds = data.dwFileAttributes;
+  if (kinds & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) return entryKind::other;
+  if (kinds & FILE_ATTRIBUTE_DIRECTORY) return entryKind::folder;
+  return entryKind::regular;
+}
+
+std::expected<std::string, error> readWholeFile(const filePath& path) {
+  const fileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return lastError("CreateFileW");
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return fail("not a file: " + utf8Path(path));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info))
+    return lastError("GetFileInformationByHandle");
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail("a folder: " + utf8Path(path));
+  std::string bytes;
+  bytes.reserve((static_cast<std::size_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  char buffer[8192];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return lastError("ReadFile");
+    if (read == 0) break;
+    bytes.append(buffer, read);
+  }
+  return bytes;
+}
+
+std::expected<void, error> replaceFile(const filePath& from, const filePath& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return lastError("MoveFileExW");
+  }
+  return {};
+}
+
+void removeFile(const filePath& path) {
+  DeleteFileW(path.c_str());
+}
+
+bool readOnlyFile(const filePath& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::expected<void, error> writeNewFile(const filePath& path, std::string_view bytes,
                                         fileAccess access) {
   ownerOnly security;
   if (access == fileAccess::ownerOnly) {
@@ -111,7 +166,7 @@ std::expected<void, error> writeNewFile(const fs::path& path, std::string_view b
   return std::unexpected(std::move(*first));
 }
 
-std::expected<void, error> makeNewFolder(const fs::path& path, fileAccess access) {
+std::expected<void, error> makeNewFolder(const filePath& path, fileAccess access) {
   ownerOnly security;
   if (access == fileAccess::ownerOnly) {
     if (auto built = security.build(); !built) return built;
@@ -123,12 +178,12 @@ std::expected<void, error> makeNewFolder(const fs::path& path, fileAccess access
   return {};
 }
 
-std::expected<void, error> inheritFolderAccess(const fs::path& path) {
+std::expected<void, error> inheritFolderAccess(const filePath& path) {
   // An empty list that is no longer protected: what remains is what the
   // folder passes on.
   ACL empty{};
   if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return lastError("InitializeAcl");
-  std::wstring name = path.wstring();
+  std::wstring name = path.native();
   const DWORD set =
       SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
                             DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,

@@ -4,14 +4,14 @@
 // access of the folder it now lies in.
 
 #include <expected>
-#include <filesystem>
 
 #include "error.hpp"
+#include "file_path.hpp"
 
 namespace kestro {
 
 // Replaces the access list of `path` with what its folder passes on: a file
 // moved in from an owner-only folder keeps that folder's list until then.
-[[nodiscard]] std::expected<void, error> inheritFolderAccess(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, error> inheritFolderAccess(const filePath& path);
 
 }  // namespace kestro

@@ -22,7 +22,6 @@
 
 namespace kestro::win {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
@@ -66,8 +65,8 @@ std::unexpected<error> lastError(const char* call) {
   return std::unexpected(win32Error(call, GetLastError()));
 }
 
-std::string utf8(const fs::path& path) {
-  return narrow(path.wstring());
+std::string utf8(const filePath& path) {
+  return narrow(path.native());
 }
 
 // `pattern` with its two "%s" replaced by `first` and `second`, in order.
@@ -90,7 +89,7 @@ std::optional<std::wstring> updateWide(std::string_view text) {
 
 // The program file with every link in its path resolved, so that the
 // staging folder lands beside the real file.
-std::expected<fs::path, error> resolvedProgramFile() {
+std::expected<filePath, error> resolvedProgramFile() {
   const auto own = programFilePath();
   if (!own) return std::unexpected(own.error());
   const fileHandle file(CreateFileW(wide(*own).c_str(), 0,
@@ -114,15 +113,13 @@ std::expected<fs::path, error> resolvedProgramFile() {
   } else if (path.starts_with(LR"(\\?\)")) {
     path.erase(0, 4);
   }
-  return fs::path(path);
+  return filePath(path);
 }
 
 }  // namespace
 
-std::expected<void, error> updatePrivateFolder(const fs::path& path) {
-  std::error_code failed;
-  fs::create_directories(path.parent_path(), failed);
-  if (failed) return std::unexpected(error{failed.message()});
+std::expected<void, error> updatePrivateFolder(const filePath& path) {
+  if (auto parents = makeFolders(path.parent_path()); !parents) return parents;
   auto made = makeNewFolder(path, fileAccess::ownerOnly);
   if (!made && made.error().kind == errorKind::exists) return {};
   return made;
@@ -132,12 +129,12 @@ namespace {
 
 // A new folder named ".kestro-update-" and a random number in `parent`, for
 // the current user alone.
-std::expected<fs::path, error> makeStage(const fs::path& parent) {
+std::expected<filePath, error> makeStage(const filePath& parent) {
   std::random_device random;
   // A taken name draws another number; a hundred taken in a row is no chance.
   std::expected<void, error> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path stage = parent / pathFromUtf8(updateStageName(static_cast<std::uint32_t>(random())));
+    filePath stage = parent / pathFromUtf8(updateStageName(static_cast<std::uint32_t>(random())));
     made = makeNewFolder(stage, fileAccess::ownerOnly);
     if (made) return stage;
     if (made.error().kind != errorKind::exists) break;
@@ -159,7 +156,7 @@ std::expected<std::string, error> choosePackage(HWND owner, bool rollback, bool 
 
 // --- File checks ---------------------------------------------------------------
 
-bool updateOrdinary(const fs::path& path, bool folder) {
+bool updateOrdinary(const filePath& path, bool folder) {
   // Opened as the entry itself, never what a link points to.
   const fileHandle entry(CreateFileW(
       path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -176,11 +173,11 @@ bool updateOrdinary(const fs::path& path, bool folder) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-bool updateSafeDir(const fs::path& path) {
+bool updateSafeDir(const filePath& path) {
   return updateOrdinary(path, true);
 }
 
-std::expected<std::string, error> updateReadImage(const fs::path& path) {
+std::expected<std::string, error> updateReadImage(const filePath& path) {
   if (!updateOrdinary(path, false)) return fail("EXE недоступен или указывает на другой файл");
   const fileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -205,17 +202,17 @@ std::expected<std::string, error> updateReadImage(const fs::path& path) {
   return bytes;
 }
 
-std::expected<void, error> updateWrite(const fs::path& path, std::string_view bytes) {
+std::expected<void, error> updateWrite(const filePath& path, std::string_view bytes) {
   return writeNewFile(path, bytes, fileAccess::ownerOnly);
 }
 
-std::expected<void, error> updateCopy(const fs::path& source, const fs::path& target) {
+std::expected<void, error> updateCopy(const filePath& source, const filePath& target) {
   const auto image = updateReadImage(source);
   if (!image) return std::unexpected(image.error());
   return updateWrite(target, *image);
 }
 
-void updateClean(const fs::path& stage) {
+void updateClean(const filePath& stage) {
   if (!validUpdateStage(utf8(stage.filename())) || !updateSafeDir(stage)) return;
   for (const wchar_t* name : {kPackageFile, kVerifiedFile, kWorkerFile, kBackupFile}) {
     DeleteFileW((stage / name).c_str());
@@ -230,7 +227,36 @@ int updateMessage(HWND owner, std::string_view text, UINT flags) {
   return MessageBoxW(owner, body ? body->c_str() : nullptr, kMessageTitle, flags);
 }
 
-std::expected<fs::path, error> updatePick(HWND owner, bool rollback, int lang) {
+namespace {
+
+using openFileNameCall = BOOL(WINAPI*)(LPOPENFILENAMEW);
+using dialogErrorCall = DWORD(WINAPI*)();
+
+struct fileDialogCalls {
+  openFileNameCall open = nullptr;
+  dialogErrorCall lastError = nullptr;
+};
+
+// The file dialog's DLL brings the shell's controls and the printer spooler
+// with it (under Wine the CUPS client too): it is loaded, and stays, the
+// first time a file is picked rather than at every start.
+const fileDialogCalls& fileDialog() {
+  static const fileDialogCalls bound = [] {
+    fileDialogCalls calls;
+    if (HMODULE library = LoadLibraryW(L"comdlg32.dll")) {
+      calls.open = reinterpret_cast<openFileNameCall>(
+          reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")));
+      calls.lastError = reinterpret_cast<dialogErrorCall>(
+          reinterpret_cast<void*>(GetProcAddress(library, "CommDlgExtendedError")));
+    }
+    return calls;
+  }();
+  return bound;
+}
+
+}  // namespace
+
+std::expected<filePath, error> updatePick(HWND owner, bool rollback, int lang) {
   const std::wstring title = wide(tr(rollback ? kPickRollback : kPickUpdate, lang));
   static constexpr wchar_t kFilter[] =
       L"Обновление Кестро Tray (*.kestroupdate)\0*.kestroupdate\0";  // and the closing NUL
@@ -246,12 +272,15 @@ std::expected<fs::path, error> updatePick(HWND owner, bool rollback, int lang) {
   dialog.lpstrTitle = title.c_str();
   dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   dialog.lpstrDefExt = L"kestroupdate";
-  if (GetOpenFileNameW(&dialog)) {
+  const fileDialogCalls& calls = fileDialog();
+  if (!calls.open || !calls.lastError)
+    return std::unexpected(win32Error("LoadLibraryW", GetLastError()));
+  if (calls.open(&dialog)) {
     file.resize(file.find(L'\0'));
-    return fs::path(file);
+    return filePath(file);
   }
-  const DWORD code = CommDlgExtendedError();
-  if (code == 0) return fs::path();  // cancelled
+  const DWORD code = calls.lastError();
+  if (code == 0) return filePath();  // cancelled
   char text[64];
   std::snprintf(text, sizeof text, "выбор файла не открылся (код 0x%lX)",
                 static_cast<unsigned long>(code));
@@ -266,7 +295,7 @@ std::expected<void, error> updateLaunch(std::string_view package, bool tray, boo
   const auto stage = makeStage(program->parent_path());
   if (!stage) return std::unexpected(stage.error());
 
-  const fs::path worker = *stage / kWorkerFile;
+  const filePath worker = *stage / kWorkerFile;
   auto prepared = updateCopy(*program, worker);
   if (prepared) prepared = updateWrite(*stage / kPackageFile, package);
   if (prepared) {
@@ -326,8 +355,8 @@ std::expected<void, error> updateWorker(std::int64_t pid, std::string_view progr
                                         std::string_view mode, bool rollback) {
   const auto own = programFilePath();  // as started: a link is not followed
   if (!own) return std::unexpected(own.error());
-  const fs::path self = pathFromUtf8(*own);
-  const fs::path stage = self.parent_path();
+  const filePath self = pathFromUtf8(*own);
+  const filePath stage = self.parent_path();
 
   // The worker runs only as the installer left it: under its own name, in a
   // staging folder, told to replace a program file beside that folder.
@@ -343,7 +372,7 @@ std::expected<void, error> updateWorker(std::int64_t pid, std::string_view progr
   if (auto waited = updateWaitPID(pid, 20s); !waited) return waited;
 
   // The program file must still be the one this worker was copied from.
-  const fs::path program = stage.parent_path() / pathFromUtf8(programName);
+  const filePath program = stage.parent_path() / pathFromUtf8(programName);
   const auto oldImage = updateReadImage(program);
   if (!oldImage || *oldImage != *selfImage) {
     return fail("целевой EXE не совпадает с исходным «Кестро»; замена отменена");
@@ -351,8 +380,8 @@ std::expected<void, error> updateWorker(std::int64_t pid, std::string_view progr
 
   const std::vector<std::string> restart =
       updateRestartArgs(utf8(stage), GetCurrentProcessId(), mode);
-  const fs::path verified = stage / kVerifiedFile;
-  const fs::path backup = stage / kBackupFile;
+  const filePath verified = stage / kVerifiedFile;
+  const filePath backup = stage / kBackupFile;
   auto staged = [&]() -> std::expected<void, error> {
     const auto package = loadUpdate(stage / kPackageFile);
     if (!package) return std::unexpected(package.error());
@@ -392,7 +421,7 @@ std::expected<void, error> updateWaitPID(std::int64_t pid, std::chrono::millisec
   }
 }
 
-std::expected<void, error> updateReplace(const fs::path& source, const fs::path& target) {
+std::expected<void, error> updateReplace(const filePath& source, const filePath& target) {
   // A program that has just ended can hold its file a moment longer than its
   // process counts as running (Windows and Wine both close the image after
   // the exit is signalled): a refusal is tried again for up to two seconds.
@@ -415,9 +444,9 @@ std::expected<void, error> updateReplace(const fs::path& source, const fs::path&
   }
 }
 
-std::expected<void, error> updateStart(const fs::path& program, std::span<const std::string> args) {
+std::expected<void, error> updateStart(const filePath& program, std::span<const std::string> args) {
   std::wstring line = wide(windowsCommandLine(utf8(program), args));
-  const std::wstring folder = program.parent_path().wstring();
+  const std::wstring folder = program.parent_path().native();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
@@ -436,7 +465,7 @@ void updateCleanupAfterStart(processArgs args) {
   if (!cleanup.found) return;
   const auto own = programFilePath();
   if (!own) return;
-  const fs::path stage = pathFromUtf8(*own).parent_path() / pathFromUtf8(cleanup.stage);
+  const filePath stage = pathFromUtf8(*own).parent_path() / pathFromUtf8(cleanup.stage);
   std::thread([stage, pid = cleanup.pid] {
     if (updateWaitPID(pid, 15s)) updateClean(stage);
   }).detach();

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "error.hpp"
+#include "file_path.hpp"
 #include "launch.hpp"
 #include "shell_windows.hpp"
 
@@ -24,25 +24,23 @@ namespace kestro::win {
 
 // An existing file (or, with `folder`, folder) that is neither a link nor
 // any other reparse point, nor a device.
-bool updateOrdinary(const std::filesystem::path& path, bool folder);
-bool updateSafeDir(const std::filesystem::path& path);
+bool updateOrdinary(const filePath& path, bool folder);
+bool updateSafeDir(const filePath& path);
 // The bytes of an ordinary file of at most 32 MiB holding a Windows x64
 // program.
-[[nodiscard]] std::expected<std::string, error> updateReadImage(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, error> updateReadImage(const filePath& path);
 
 // Creates the folder `path` (and its missing parents) for the current user
 // alone; an existing folder is left as it is.
-[[nodiscard]] std::expected<void, error> updatePrivateFolder(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, error> updatePrivateFolder(const filePath& path);
 // Creates `path`, which must not exist yet, and writes `bytes` through to the
 // disk; a file left half-written is deleted again.
-[[nodiscard]] std::expected<void, error> updateWrite(const std::filesystem::path& path,
-                                                     std::string_view bytes);
+[[nodiscard]] std::expected<void, error> updateWrite(const filePath& path, std::string_view bytes);
 // Copies a program image that passes updateReadImage.
-[[nodiscard]] std::expected<void, error> updateCopy(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target);
+[[nodiscard]] std::expected<void, error> updateCopy(const filePath& source, const filePath& target);
 // Removes a staging folder and the hand-off's files in it; any other folder,
 // and anything else in it, is left alone.
-void updateClean(const std::filesystem::path& stage);
+void updateClean(const filePath& stage);
 
 // --- The installer -----------------------------------------------------------
 
@@ -56,8 +54,7 @@ inline constexpr UINT kUpdateQuestion = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTO
 int updateMessage(HWND owner, std::string_view text, UINT flags);
 
 // The package file the user picks; an empty path when the dialog was cancelled.
-[[nodiscard]] std::expected<std::filesystem::path, error> updatePick(HWND owner, bool rollback,
-                                                                     int lang);
+[[nodiscard]] std::expected<filePath, error> updatePick(HWND owner, bool rollback, int lang);
 
 // Prepares a staging folder beside the program file with the worker and the
 // package, and starts the worker; the program must end next. A failure
@@ -83,10 +80,10 @@ bool updateWorkerMain(processArgs args);
 [[nodiscard]] std::expected<void, error> updateWaitPID(std::int64_t pid,
                                                        std::chrono::milliseconds timeout);
 // Moves `source` over `target`, through to the disk.
-[[nodiscard]] std::expected<void, error> updateReplace(const std::filesystem::path& source,
-                                                       const std::filesystem::path& target);
+[[nodiscard]] std::expected<void, error> updateReplace(const filePath& source,
+                                                       const filePath& target);
 // Starts `program` in its own folder and lets it go.
-[[nodiscard]] std::expected<void, error> updateStart(const std::filesystem::path& program,
+[[nodiscard]] std::expected<void, error> updateStart(const filePath& program,
                                                      std::span<const std::string> args);
 
 // In a program started by the worker: removes the staging folder in the

@@ -100,6 +100,40 @@ TEST(StorageAppDataName, AnyLetterCaseIsFound) {
   }
 }
 
+TEST(Entries, KindsFoldersAndWholeFiles) {
+  testing::tempDir root;
+  const fs::path file = root.path() / "file.bin";
+  testing::writeFile(file, std::string("a\0b", 3));
+  const std::pair<fs::path, entryKind> kinds[] = {
+      {file, entryKind::regular},
+      {root.path(), entryKind::folder},
+      {root.path() / "missing", entryKind::missing},
+      {root.path() / "missing" / "deeper", entryKind::missing},
+  };
+  for (const auto& [path, kind] : kinds) {
+    const auto found = entryAt(path);
+    ASSERT_TRUE(found) << path << ": " << found.error().text;
+    EXPECT_EQ(*found, kind) << path;
+  }
+#ifndef _WIN32
+  fs::create_symlink(file, root.path() / "link");
+  EXPECT_EQ(entryAt(root.path() / "link").value(), entryKind::other) << "a link is not followed";
+#endif
+
+  EXPECT_EQ(readWholeFile(file).value(), std::string("a\0b", 3));
+  EXPECT_FALSE(readWholeFile(root.path()));
+  EXPECT_FALSE(readWholeFile(root.path() / "missing"));
+
+  const fs::path tree = root.path() / "a" / "b" / "c";
+  ASSERT_TRUE(makeFolders(tree));
+  EXPECT_TRUE(fs::is_directory(tree));
+  EXPECT_TRUE(makeFolders(tree)) << "a folder that is there already is no error";
+  const auto blocked = makeFolders(file / "sub");
+  ASSERT_FALSE(blocked);
+  EXPECT_FALSE(makeFolders(file));
+  EXPECT_EQ(testing::readFile(file), std::string("a\0b", 3));
+}
+
 TEST(NewFiles, AreMadeOnlyUnderAFreeName) {
   testing::tempDir root;
   const std::string big(3 << 20, 'b');  // more than one write takes on some systems

@@ -29,7 +29,7 @@ std::filesystem::path roamingAppData() {
 TEST(SettingsFolder, LivesInTheRoamingProfile) {
   auto roaming = roamingAppData();
   ASSERT_FALSE(roaming.empty());
-  auto folder = kestro::settingsDir();
+  const auto folder = kestro::testing::fsPath(kestro::settingsDir());
   EXPECT_TRUE(std::filesystem::equivalent(folder.parent_path(), roaming));
   EXPECT_EQ(folder.filename(), L"KestroTray");
 

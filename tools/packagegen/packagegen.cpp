@@ -1,16 +1,17 @@
 // packagegen: the build's maker of the rollback package that the Windows
 // program carries. A host program, compiled with the build machine's own
-// compiler (as icongen is), with libsodium and zlib.
+// compiler (as icongen is), with libsodium and liblzma.
 //
 //   packagegen VERSION IMAGE KEYFILE PUBLIC_KEY PACKAGE SOURCE
 //
 // Signs IMAGE (a program built as VERSION) with KEYFILE into PACKAGE,
 // after checking that the key is the one whose PUBLIC_KEY (hex) the program
 // verifies against and that the image spells VERSION in its release marker;
-// then writes SOURCE, a C++ file holding the package as one gzip member.
+// then writes SOURCE, a C++ file holding the package as one xz stream.
 
-#include <zlib.h>
+#include <lzma.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,22 +44,30 @@ bool parseVersion(const std::string& text, packageVersion& version) {
                      &end) == 3;
 }
 
-// One gzip member, best compression; zlib writes no name and no time, so the
-// same package always gives the same bytes.
-bool gzip(const std::string& input, std::string& output) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+// One xz stream: the x86 filter, which turns the relative addresses of calls
+// and jumps into absolute ones that repeat, then LZMA2 at its strongest. By
+// measurement it packs the program a fifth smaller than gzip -9, for a
+// decoder of about 25 KB. The dictionary is no larger than the package, so
+// that unpacking it takes no more memory than it needs. The encoder writes
+// no name and no time: the same package always gives the same bytes.
+bool xzPacked(const std::string& input, std::string& output) {
+  lzma_options_lzma lzma{};
+  if (lzma_lzma_preset(&lzma, 9 | LZMA_PRESET_EXTREME)) return false;
+  std::uint32_t dictionary = LZMA_DICT_SIZE_MIN;
+  while (dictionary < input.size() && dictionary < lzma.dict_size) dictionary *= 2;
+  lzma.dict_size = dictionary;
+  lzma_filter filters[] = {
+      {LZMA_FILTER_X86, nullptr}, {LZMA_FILTER_LZMA2, &lzma}, {LZMA_VLI_UNKNOWN, nullptr}};
+  output.resize(lzma_stream_buffer_bound(input.size()));
+  std::size_t written = 0;
+  if (lzma_stream_buffer_encode(filters, LZMA_CHECK_CRC64, nullptr,
+                                reinterpret_cast<const std::uint8_t*>(input.data()), input.size(),
+                                reinterpret_cast<std::uint8_t*>(output.data()), &written,
+                                output.size()) != LZMA_OK) {
     return false;
   }
-  output.resize(deflateBound(&stream, input.size()));
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-  stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = reinterpret_cast<Bytef*>(output.data());
-  stream.avail_out = static_cast<uInt>(output.size());
-  const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
-  output.resize(stream.total_out);
-  deflateEnd(&stream);
-  return done;
+  output.resize(written);
+  return true;
 }
 
 // The bytes as one string literal (an unsigned char array may be initialised
@@ -116,7 +125,7 @@ int main(int argc, char** argv) {
 
   const std::string package = kestro::tool::signedPackage(version, image, *key);
   std::string compressed;
-  if (!gzip(package, compressed)) return stop("compression failed");
+  if (!xzPacked(package, compressed)) return stop("compression failed");
   if (!writeFile(argv[5], package)) return stop(std::string("cannot write ") + argv[5]);
   if (!writeFile(argv[6],
                  cppSource(compressed, std::filesystem::path(argv[2]).filename().string()))) {
