@@ -139,6 +139,16 @@ headlineText headline(std::string_view group, const snapshot& snap, bool fetchin
   return out;
 }
 
+instant nextChange(instant t, const std::vector<slot>& slots) {
+  instant next = std::chrono::floor<std::chrono::minutes>(t) + std::chrono::minutes{1};
+  for (const slot& each : slots) {
+    for (const instant edge : {each.Start, each.End}) {
+      if (edge > t && edge < next) next = edge;
+    }
+  }
+  return next;
+}
+
 instant shownDay(instant now, int tab) {
   // The next calendar date's own midnight: on the days the clocks change it
   // lies 23 or 25 hours after today's, not 24.

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "schedule.hpp"
 #include "text.hpp"
@@ -35,6 +36,11 @@ headlineText headline(std::string_view group, const snapshot& snap, bool fetchin
 
 // The Kyiv day shown on tab 0 (today) or 1 (tomorrow): its midnight.
 instant shownDay(instant now, int tab);
+// The first moment after `t` at which what the panel shows can change by
+// itself: the next whole minute (the countdowns and labels show minutes),
+// or a slot's start or end before it. A panel painted at `t` needs no new
+// paint before then.
+instant nextChange(instant t, const std::vector<slot>& slots);
 // The x offset (0..404) of t on the timeline of the day starting at `day`;
 // an instant on another day (the midnight ending it) is the right end.
 int timelineX(instant t, instant day);

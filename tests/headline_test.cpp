@@ -379,5 +379,26 @@ TEST(headlineTest, FooterStatus) {
        "Ritmo UA · 09:05 · auto 30 min  ▾"}));
 }
 
+// The panel is painted again at the next minute, or sooner at a slot's
+// edge: an outage starting at 12:00:30 must not wait until 12:01.
+TEST(headlineTest, NextChangeIsTheNextMinuteOrAnEarlierSlotEdge) {
+  const std::vector<slot> slots = {definite(kyiv(2025, 3, 1, 12, 0, 30), kyiv(2025, 3, 1, 14)),
+                                   possible(kyiv(2025, 3, 1, 14), kyiv(2025, 3, 1, 14, 0, 45))};
+  struct nextCase {
+    instant painted, expected;
+  };
+  const nextCase cases[] = {
+      {kyiv(2025, 3, 1, 11, 58, 10), kyiv(2025, 3, 1, 11, 59)},
+      {kyiv(2025, 3, 1, 12, 0, 5), kyiv(2025, 3, 1, 12, 0, 30)},
+      {kyiv(2025, 3, 1, 12, 0, 30), kyiv(2025, 3, 1, 12, 1)},
+      {kyiv(2025, 3, 1, 13, 59, 59), kyiv(2025, 3, 1, 14)},
+      {kyiv(2025, 3, 1, 14), kyiv(2025, 3, 1, 14, 0, 45)},
+  };
+  for (const nextCase& c : cases) {
+    EXPECT_EQ(text(nextChange(c.painted, slots)), text(c.expected)) << text(c.painted);
+  }
+  EXPECT_EQ(text(nextChange(kyiv(2025, 3, 1, 9, 30, 1), {})), text(kyiv(2025, 3, 1, 9, 31)));
+}
+
 }  // namespace
 }  // namespace kestro

@@ -44,10 +44,12 @@ void onTick(shell& s) {
   const bool highContrast = s.theme.highContrast;
   if (s.app.appPrefs.Theme == "system") applyTheme(s.theme, s.app.appPrefs.Theme);
   refreshIncidents(s, false);
-  const auto minute = std::chrono::floor<std::chrono::minutes>(clockNow());
-  if (minute != s.tickMinute || surface != s.theme.surfaceColor ||
-      highContrast != s.theme.highContrast) {
-    s.tickMinute = minute;
+  // A repaint costs more than the rest of the tick: the panel is painted
+  // again only once what it shows can have changed.
+  const instant now = clockNow();
+  if (now >= nextChange(s.tickPainted, s.app.schedule.currentSnapshot.Slots) ||
+      surface != s.theme.surfaceColor || highContrast != s.theme.highContrast) {
+    s.tickPainted = now;
     redrawSettings(s);
   }
   updateTray(s);

@@ -83,16 +83,19 @@ void heartbeat(shell& s, instant now) {
   persist(kPowerAliveFile, encodeAlive(now));
 }
 
-// Reads the source and, while recording, logs a change of it.
-void readSource(shell& s, instant now) {
+// Reads the source and, while recording, logs a change of it. True when
+// anything the battery line shows changed.
+[[nodiscard]] bool readSource(shell& s, instant now) {
   powerState& power = s.app.power;
   const powerStatus next = readPowerStatus();
   const bool changed = next.battery != power.status.battery;
+  const bool moved = next != power.status;
   power.status = next;
   if (changed && power.recording) {
     recordEvent(power.log, now, next.battery ? "battery" : "mains");
     saveLog(s);
   }
+  return moved;
 }
 
 void beginRecording(shell& s, instant now, std::optional<instant> alive) {
@@ -212,7 +215,9 @@ void startPowerLog(shell& s) {
 
 void powerTick(shell& s) {
   const instant now = clockNow();
-  readSource(s, now);
+  // The tick repaints only when the clock says so; the battery line is
+  // repainted when the charge or the source moves.
+  if (readSource(s, now)) invalidate(s);
   if (s.app.power.recording &&
       !(s.app.power.lastHeartbeat > addClamped(now, -std::chrono::nanoseconds{kHeartbeat}))) {
     heartbeat(s, now);
@@ -239,7 +244,7 @@ void onPowerBroadcast(shell& s, WPARAM event) {
       }
       break;
     case PBT_APMPOWERSTATUSCHANGE:
-      readSource(s, now);
+      (void)readSource(s, now);
       break;
     default:
       return;

@@ -67,8 +67,9 @@ struct shell {
   bool trayIconShown = false;
   trayMemory tray;  // what the icon shows, so unchanged updates cost nothing
   int pendingShowTicks = 0;
-  // The minute of the last tick, which repaints the panel when it turns.
-  std::chrono::sys_time<std::chrono::minutes> tickMinute{};
+  // When a tick last repainted the panel; the next repaints once what the
+  // panel shows can have changed (nextChange).
+  instant tickPainted{};
   // The Kyiv day (its midnight) that the last balloon announced a change of,
   // whose tab a click on the balloon opens; kNoTime for other balloons.
   instant balloonDay = kNoTime;
