@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "accessible.hpp"
@@ -58,13 +60,52 @@ LONG roleOf(accRole role) {
   return ROLE_SYSTEM_STATICTEXT;
 }
 
+// COM and Active Accessibility matter only once a screen reader asks: their
+// DLLs (and the apartment's hidden window) come the first time one does,
+// not at every start. A call is null when its DLL or function is missing.
+struct accessCalls {
+  HRESULT(WINAPI* initialize)(LPVOID, DWORD) = nullptr;
+  void(WINAPI* uninitialize)() = nullptr;
+  LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, LPUNKNOWN) = nullptr;
+  HRESULT(WINAPI* objectFromWindow)(HWND, DWORD, REFIID, void**) = nullptr;
+  BSTR(WINAPI* allocString)(const OLECHAR*, UINT) = nullptr;
+};
+
+const accessCalls& access() {
+  static const accessCalls bound = [] {
+    accessCalls calls;
+    const auto bind = [](const wchar_t* dll, auto& call, const char* name) {
+      if (HMODULE library = LoadLibraryW(dll)) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(
+            reinterpret_cast<void*>(GetProcAddress(library, name)));
+      }
+    };
+    bind(L"ole32.dll", calls.initialize, "CoInitializeEx");
+    bind(L"ole32.dll", calls.uninitialize, "CoUninitialize");
+    bind(L"oleacc.dll", calls.lresultFromObject, "LresultFromObject");
+    bind(L"oleacc.dll", calls.objectFromWindow, "AccessibleObjectFromWindow");
+    bind(L"oleaut32.dll", calls.allocString, "SysAllocStringLen");
+    return calls;
+  }();
+  return bound;
+}
+
+// The reader frees what it gets with SysFreeString: only oleaut32's own
+// allocator will do.
+BSTR bstr(std::wstring_view units) {
+  const auto alloc = access().allocString;
+  return alloc ? alloc(units.data(), static_cast<UINT>(units.size())) : nullptr;
+}
 BSTR bstr(std::string_view text) {
-  const std::wstring units = wide(text);
-  return SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+  return bstr(std::wstring_view(wide(text)));
+}
+
+void emptyVariant(VARIANT* out) {
+  out->vt = VT_EMPTY;
 }
 
 void childVariant(VARIANT* out, LONG child) {
-  VariantInit(out);
+  emptyVariant(out);
   out->vt = VT_I4;
   out->lVal = child;
 }
@@ -140,8 +181,10 @@ class accessibleObject final : public IAccessible {
     if (!parent) return E_POINTER;
     *parent = nullptr;
     if (!s_) return CO_E_OBJNOTCONNECTED;
-    return AccessibleObjectFromWindow(s_->mainWindow, static_cast<DWORD>(OBJID_WINDOW),
-                                      __uuidof(IDispatch), reinterpret_cast<void**>(parent));
+    const auto fromWindow = access().objectFromWindow;
+    if (!fromWindow) return E_FAIL;
+    return fromWindow(s_->mainWindow, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
+                      reinterpret_cast<void**>(parent));
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
     if (!count) return E_POINTER;
@@ -164,7 +207,7 @@ class accessibleObject final : public IAccessible {
     std::vector<accElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
-    *name = child.lVal == CHILDID_SELF ? SysAllocString(kWindowTitle)
+    *name = child.lVal == CHILDID_SELF ? bstr(std::wstring_view(kWindowTitle))
                                        : bstr(tree[static_cast<std::size_t>(child.lVal - 1)].name);
     return *name ? S_OK : E_OUTOFMEMORY;
   }
@@ -178,7 +221,7 @@ class accessibleObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (!role) return E_POINTER;
-    VariantInit(role);
+    emptyVariant(role);
     std::vector<accElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
@@ -189,7 +232,7 @@ class accessibleObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     if (!state) return E_POINTER;
-    VariantInit(state);
+    emptyVariant(state);
     std::vector<accElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
@@ -229,7 +272,7 @@ class accessibleObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
     if (!focus) return E_POINTER;
-    VariantInit(focus);
+    emptyVariant(focus);
     if (!s_) return CO_E_OBJNOTCONNECTED;
     if (GetFocus() != s_->mainWindow) return S_FALSE;
     const int i = accessibleFocused(treeOf(*s_), shownFocus(*s_, shownOf(*s_).kind));
@@ -238,7 +281,7 @@ class accessibleObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
     if (!selection) return E_POINTER;
-    VariantInit(selection);
+    emptyVariant(selection);
     if (!s_) return CO_E_OBJNOTCONNECTED;
     // Each panel selects at most one element: the tab, the theme or the group.
     const std::vector<accElement> tree = treeOf(*s_);
@@ -296,7 +339,7 @@ class accessibleObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
     if (!end) return E_POINTER;
-    VariantInit(end);
+    emptyVariant(end);
     std::vector<accElement> tree;
     const HRESULT checked = element(start, tree);
     if (FAILED(checked)) return checked;
@@ -329,7 +372,7 @@ class accessibleObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* hit) override {
     if (!hit) return E_POINTER;
-    VariantInit(hit);
+    emptyVariant(hit);
     if (!s_) return CO_E_OBJNOTCONNECTED;
     POINT p{x, y};
     RECT client{};
@@ -397,21 +440,23 @@ class accessibleObject final : public IAccessible {
   ULONG refs_ = 1;
 };
 
-accessibleServer::accessibleServer() {
-  // Without an apartment on the window thread LresultFromObject fails until
-  // the window has once been activated.
-  const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  comStarted_ = SUCCEEDED(started);
-}
-
 accessibleServer::~accessibleServer() {
   disconnect();
-  if (comStarted_) CoUninitialize();
+  if (comStarted_) access().uninitialize();
 }
 
 LRESULT accessibleServer::answer(shell& s, WPARAM wParam) {
+  const accessCalls& calls = access();
+  if (!calls.lresultFromObject) return 0;
+  if (!comTried_) {
+    // Without an apartment on the window thread LresultFromObject fails
+    // until the window has once been activated.
+    comTried_ = true;
+    comStarted_ = calls.initialize && calls.uninitialize &&
+                  SUCCEEDED(calls.initialize(nullptr, COINIT_APARTMENTTHREADED));
+  }
   if (!object_) object_ = new accessibleObject(&s);
-  return LresultFromObject(__uuidof(IAccessible), wParam, object_);
+  return calls.lresultFromObject(__uuidof(IAccessible), wParam, object_);
 }
 
 void accessibleServer::disconnect() {

@@ -32,7 +32,7 @@ struct accessibleAnnounced {
 // answers that it is unavailable.
 class accessibleServer {
  public:
-  accessibleServer();
+  accessibleServer() = default;
   ~accessibleServer();
   accessibleServer(const accessibleServer&) = delete;
   accessibleServer& operator=(const accessibleServer&) = delete;
@@ -46,6 +46,7 @@ class accessibleServer {
 
  private:
   accessibleObject* object_ = nullptr;
+  bool comTried_ = false;  // COM is started at the first answer
   bool comStarted_ = false;
 };
 

@@ -362,7 +362,8 @@ void savePowerCsv(shell& s) {
   bool picked = false;
   {
     const modalScope modal(s);
-    picked = GetSaveFileNameW(&dialog) != FALSE;
+    const fileDialogCalls& calls = fileDialog();
+    picked = calls.save && calls.save(&dialog) != FALSE;
   }
   if (!picked) return;  // cancelled, or no dialog: nothing to write
 

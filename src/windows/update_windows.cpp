@@ -227,35 +227,6 @@ int updateMessage(HWND owner, std::string_view text, UINT flags) {
   return MessageBoxW(owner, body ? body->c_str() : nullptr, kMessageTitle, flags);
 }
 
-namespace {
-
-using openFileNameCall = BOOL(WINAPI*)(LPOPENFILENAMEW);
-using dialogErrorCall = DWORD(WINAPI*)();
-
-struct fileDialogCalls {
-  openFileNameCall open = nullptr;
-  dialogErrorCall lastError = nullptr;
-};
-
-// The file dialog's DLL brings the shell's controls and the printer spooler
-// with it (under Wine the CUPS client too): it is loaded, and stays, the
-// first time a file is picked rather than at every start.
-const fileDialogCalls& fileDialog() {
-  static const fileDialogCalls bound = [] {
-    fileDialogCalls calls;
-    if (HMODULE library = LoadLibraryW(L"comdlg32.dll")) {
-      calls.open = reinterpret_cast<openFileNameCall>(
-          reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")));
-      calls.lastError = reinterpret_cast<dialogErrorCall>(
-          reinterpret_cast<void*>(GetProcAddress(library, "CommDlgExtendedError")));
-    }
-    return calls;
-  }();
-  return bound;
-}
-
-}  // namespace
-
 std::expected<filePath, error> updatePick(HWND owner, bool rollback, int lang) {
   const std::wstring title = wide(tr(rollback ? kPickRollback : kPickUpdate, lang));
   static constexpr wchar_t kFilter[] =
