@@ -75,16 +75,7 @@ std::string hoverUntil(Predicate good, std::chrono::milliseconds limit = 15s) {
   std::string last;
   eventually(
       [&] {
-        // The tip is read when the pointer comes, so it comes anew each round.
-        parkPointer();
-        std::this_thread::sleep_for(100ms);
-        const POINT at = centre(iconRect());
-        SetCursorPos(at.x, at.y);
-        INPUT nudge{};
-        nudge.type = INPUT_MOUSE;
-        nudge.mi.dwFlags = MOUSEEVENTF_MOVE;
-        nudge.mi.dx = 1;
-        SendInput(1, &nudge, sizeof nudge);
+        pointAtTrayIcon();
         eventually([&] { return !tooltips(false).empty(); }, 3s);
         if (const auto shown = tooltips(false); !shown.empty()) last = textOf(shown.front());
         return good(last);

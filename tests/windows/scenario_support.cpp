@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "build_config.hpp"
@@ -78,6 +79,19 @@ RECT trayCell(int index) {
   const LONG width = GetSystemMetrics(SM_CXSMICON) + 4;
   const LONG height = GetSystemMetrics(SM_CYSMICON) + 4;
   return {bar.right - (index + 1) * width, bar.top, bar.right - index * width, bar.top + height};
+}
+
+void pointAtTrayIcon() {
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) / 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const POINT at = centre(trayCell(0));
+  SetCursorPos(at.x, at.y);
+  // A move of its own, as a hand on the mouse makes, wakes the tray's tip.
+  INPUT nudge{};
+  nudge.type = INPUT_MOUSE;
+  nudge.mi.dwFlags = MOUSEEVENTF_MOVE;
+  nudge.mi.dx = 1;
+  SendInput(1, &nudge, sizeof nudge);
 }
 
 void clickDesktop() {

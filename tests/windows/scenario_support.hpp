@@ -64,6 +64,10 @@ void typeText(std::wstring_view text);
 HWND taskbar();
 // Cell `index` of the taskbar's notification area, counted from its right end.
 RECT trayCell(int index = 0);
+// Brings the pointer to the tray icon in cell 0 anew, from a third of the
+// way across the screen: the tray reads its tooltip when the pointer comes,
+// so a pointer that stays shows no new tip.
+void pointAtTrayIcon();
 // A click on the bare desktop, away from every window: what a user's "click
 // elsewhere" is.
 void clickDesktop();

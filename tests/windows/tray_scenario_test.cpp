@@ -268,16 +268,7 @@ tooltip hoverUntil(const std::string& expected, std::chrono::milliseconds limit 
   tooltip last;
   eventually(
       [&] {
-        // The tip is read when the pointer comes, so it comes anew each round.
-        parkPointer();
-        std::this_thread::sleep_for(100ms);
-        const POINT at = centre(iconRect());
-        SetCursorPos(at.x, at.y);
-        INPUT nudge{};
-        nudge.type = INPUT_MOUSE;
-        nudge.mi.dwFlags = MOUSEEVENTF_MOVE;
-        nudge.mi.dx = 1;
-        SendInput(1, &nudge, sizeof nudge);
+        pointAtTrayIcon();
         eventually([&] { return shownTooltip().has_value(); }, 3s);
         if (auto tip = shownTooltip()) last = *tip;
         return last.text == expected;
