@@ -45,12 +45,9 @@ std::expected<std::string, error> runDueReturn(args a) {
 
   const auto snap = readSnapshotFile(positional[0]);
   if (!snap) return std::unexpected(snap.error());
-  notices sent;
-  if (sentFile) {
-    auto stored = readNoticesFile(*sentFile);
-    if (!stored) return std::unexpected(stored.error());
-    sent = std::move(*stored);
-  }
+  const auto stored = readNoticesFile(sentFile);
+  if (!stored) return std::unexpected(stored.error());
+  const notices& sent = *stored;
 
   const auto due = dueReturn(now->at, *minutes, failed, sent, *snap);
   nlohmann::ordered_json out;

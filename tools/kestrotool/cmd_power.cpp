@@ -92,21 +92,12 @@ std::expected<std::string, error> runBatteryOutlook(args a) {
   const auto left = readDecimal<std::int64_t>(positional[3], sign::allowed);
   if (!left || *left < -1) return fail("SECONDS_LEFT is -1 or a whole number: " + positional[3]);
 
-  const auto snapshotBytes = readIfPresent(positional[0]);
-  if (!snapshotBytes) return std::unexpected(snapshotBytes.error());
-  const snapshot snap = decodeSnapshot(snapshotBytes->value_or(""));
-  notices sent;
-  if (sentFile) {
-    const auto bytes = readIfPresent(*sentFile);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (*bytes) {
-      auto decoded = decodeNotices(**bytes);
-      if (!decoded) return fail("not a JSON object of reminders: " + *sentFile);
-      sent = std::move(*decoded);
-    }
-  }
+  const auto snap = readSnapshotFile(positional[0]);
+  if (!snap) return std::unexpected(snap.error());
+  const auto sent = readNoticesFile(sentFile);
+  if (!sent) return std::unexpected(sent.error());
 
-  const batteryView v = batteryOutlook(now->at, *percent, *left, failed, sent, snap, lang);
+  const batteryView v = batteryOutlook(now->at, *percent, *left, failed, *sent, *snap, lang);
   const auto orNull = [](const auto& value, auto&& show) {
     return value ? nlohmann::ordered_json(show(*value)) : nlohmann::ordered_json(nullptr);
   };

@@ -47,12 +47,9 @@ std::expected<std::string, error> runScheduleDiff(args a) {
   if (!old) return std::unexpected(old.error());
   const auto fresh = readSnapshotFile(positional[1]);
   if (!fresh) return std::unexpected(fresh.error());
-  notices sent;
-  if (sentFile) {
-    auto stored = readNoticesFile(*sentFile);
-    if (!stored) return std::unexpected(stored.error());
-    sent = std::move(*stored);
-  }
+  const auto stored = readNoticesFile(sentFile);
+  if (!stored) return std::unexpected(stored.error());
+  const notices& sent = *stored;
 
   const std::vector<dayChange> days = scheduleChange(*old, *fresh, now->at, sent);
   nlohmann::ordered_json out;

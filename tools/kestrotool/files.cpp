@@ -31,12 +31,13 @@ std::expected<snapshot, error> readSnapshotFile(const std::string& path) {
   return decodeSnapshot(bytes->value_or(""));
 }
 
-std::expected<notices, error> readNoticesFile(const std::string& path) {
-  const auto bytes = readIfPresent(path);
+std::expected<notices, error> readNoticesFile(const std::optional<std::string>& path) {
+  if (!path) return notices{};
+  const auto bytes = readIfPresent(*path);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return notices{};
   auto decoded = decodeNotices(**bytes);
-  if (!decoded) return fail("not a JSON object of reminders: " + path);
+  if (!decoded) return fail("not a JSON object of reminders: " + *path);
   return std::move(*decoded);
 }
 
