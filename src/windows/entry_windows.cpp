@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,11 +10,10 @@
 #include "wide_windows.hpp"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The C runtime's split of the command line (the same rules as
+  // CommandLineToArgvW for the arguments this program is given) spares
+  // loading shell32 before the first paint.
   std::vector<std::string> args;
-  int count = 0;
-  if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 0; i < count; ++i) args.push_back(kestro::narrow(argv[i]));
-    LocalFree(argv);
-  }
+  for (int i = 0; i < __argc; ++i) args.push_back(kestro::narrow(__wargv[i]));
   return kestro::win::run(args);
 }

@@ -354,26 +354,27 @@ HINTERNET openSession() {
 
 }  // namespace
 
-winhttpClient::winhttpClient() {
-  if (HINTERNET session = openSession()) {
-    session_ = std::make_shared<internetHandle>(session);
-  } else {
-    openError_ = GetLastError();
+std::expected<std::shared_ptr<internetHandle>, error> winhttpClient::session() {
+  std::lock_guard guard(opening_);
+  if (!session_) {
+    HINTERNET opened = openSession();
+    if (!opened) return std::unexpected(error{.text = describe("WinHttpOpen", GetLastError())});
+    session_ = std::make_shared<internetHandle>(opened);
   }
+  return session_;
 }
 
 std::expected<httpResponse, error> winhttpClient::send(const httpRequest& request,
                                                        const cancelHandle& cancel) {
   const error cancelled{.text = "cancelled", .kind = errorKind::cancelled};
-  if (!session_) {
-    return std::unexpected(error{.text = describe("WinHttpOpen", static_cast<DWORD>(openError_))});
-  }
+  auto opened = session();
+  if (!opened) return std::unexpected(std::move(opened.error()));
   auto shared = std::make_shared<transfer>();
   shared->followRedirects = request.followRedirects;
   shared->compression = request.compression;
   shared->keep = request.bodyLimit == SIZE_MAX ? request.bodyLimit : request.bodyLimit + 1;
   shared->wantBody = request.wantBody;
-  shared->session = session_;
+  shared->session = std::move(*opened);
 
   const auto hook = cancel.onCancel([shared] {
     std::lock_guard guard(shared->lock);

@@ -6,6 +6,7 @@
 // compression is on. One client may serve several threads at once.
 
 #include <memory>
+#include <mutex>
 
 #include "http.hpp"
 #include "win_handles.hpp"
@@ -14,15 +15,17 @@ namespace kestro {
 
 class winhttpClient : public httpClient {
  public:
-  winhttpClient();
   std::expected<httpResponse, error> send(const httpRequest& request,
                                           const cancelHandle& cancel) override;
 
  private:
+  // Opened by the first request, which is also what binds WinHTTP.
+  std::expected<std::shared_ptr<internetHandle>, error> session();
+
+  std::mutex opening_;
   // Shared with transfers that may still be finishing after a cancel or a
   // time-out returned, perhaps after this client is gone.
   std::shared_ptr<internetHandle> session_;
-  unsigned long openError_ = 0;
 };
 
 }  // namespace kestro

@@ -668,6 +668,21 @@ HICON nativeIcon(HINSTANCE module, int resource, int size) {
       LoadImageW(module, MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0));
 }
 
+namespace {
+
+// The tray's four pictures, loaded when the icon is first put there.
+void loadTrayIcons(shell& s) {
+  int smallIcon = GetSystemMetrics(SM_CXSMICON);
+  if (smallIcon < 16 || smallIcon > 96) smallIcon = 16;
+  int resource = 102;
+  for (iconHandle& icon : s.trayIcons) {
+    icon.reset(nativeIcon(s.moduleHandle, resource++, smallIcon));
+    if (!icon) icon.reset(nativeIcon(s.moduleHandle, 101, smallIcon));
+  }
+}
+
+}  // namespace
+
 void updateTray(shell& s) {
   if (!s.mainWindow) return;
   const scheduleState& schedule = s.app.schedule;
@@ -678,6 +693,7 @@ void updateTray(shell& s) {
       batteryTooltip(s, clockNow());
   const trayCall call = trayCallFor(s.tray, s.trayIconShown, h.kind, tip);
   if (call == trayCall::none) return;
+  if (!s.trayIcons[0]) loadTrayIcons(s);
 
   NOTIFYICONDATAW iconData = iconRecord(s);
   iconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -831,7 +847,6 @@ bool createMainWindow(shell& s, const wchar_t* className) {
     PostMessageW(window, static_cast<UINT>(message), 0, 0);
   });
   readClient(s.mainWindow, s.geo);
-  shapeWidget(s.mainWindow, s.geo);
   return true;
 }
 
@@ -864,16 +879,17 @@ int run(const std::vector<std::string>& args) {
 
   s.moduleHandle = GetModuleHandleW(nullptr);
   s.brandIcon.reset(nativeIcon(s.moduleHandle, 101, 64));
-  int smallIcon = GetSystemMetrics(SM_CXSMICON);
-  if (smallIcon < 16 || smallIcon > 96) smallIcon = 16;
-  int resource = 102;
-  for (iconHandle& icon : s.trayIcons) {
-    icon.reset(nativeIcon(s.moduleHandle, resource++, smallIcon));
-    if (!icon) icon.reset(nativeIcon(s.moduleHandle, 101, smallIcon));
-  }
+  openPowerLog(s);
+  // The first automatic download is timed from the age of the cached schedule.
+  s.app.schedule.lastFetchStart = s.app.schedule.currentSnapshot.Saved;
+  s.app.online.nextReleaseCheck = clockNow() + kFirstReleaseCheck;
 
   if (!createMainWindow(s, kWindowClass)) return 0;
   s.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+  // The panel is on screen before the rest of the start, which it does not
+  // show: the tray icon, the sign-in entry's check and the writes of the
+  // reminders record and the power log each cost some milliseconds.
+  if (!launch.hidden) show(s);
   updateCleanupAfterStart(args);
   // A start by the sign-in entry leaves it as it is; any other start renews
   // an older form of it or takes over one whose program file is gone.
@@ -881,14 +897,10 @@ int run(const std::vector<std::string>& args) {
   if (launch.hidden) s.pendingShowTicks = 3;
   restoreNotices(s);
   startPowerLog(s);
-  // The first automatic download is timed from the age of the cached schedule.
-  s.app.schedule.lastFetchStart = s.app.schedule.currentSnapshot.Saved;
-  s.app.online.nextReleaseCheck = clockNow() + kFirstReleaseCheck;
   SetTimer(s.mainWindow, kTickTimer, 5000, nullptr);
-  invalidate(s);
+  updateTray(s);  // a shown start has put the icon there already
   setPoll(s);
   notifyUpcoming(s);
-  if (!launch.hidden) show(s);
   const int status = messageLoop();
   // A quit that did not come through WM_DESTROY leaves the window behind:
   // detach it from the shell that is about to go.

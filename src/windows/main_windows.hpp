@@ -19,8 +19,8 @@ LRESULT CALLBACK wnd(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers a window class of the widget under `className` (the program's
 // own, or a test's) and creates the widget window for `s` in it; the window
-// is kept in s.mainWindow, sized to the design size and shaped. False when
-// either step fails.
+// is kept in s.mainWindow, sized to the design size; placeWidget shapes it.
+// False when either step fails.
 bool createMainWindow(shell& s, const wchar_t* className);
 
 // Paints the whole client area onto `dc`: drawn off-screen and copied in one

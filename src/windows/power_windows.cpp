@@ -113,8 +113,6 @@ void beginRecording(shell& s, instant now, std::optional<instant> alive) {
   prunePowerLog(power.log, now);
   recordStart(power.log, alive, now, bootTime(now), power.status.battery);
   power.recording = true;
-  saveLog(s);
-  heartbeat(s, now);
 }
 
 }  // namespace
@@ -202,7 +200,7 @@ instant bootTime(instant now) {
   return addClamped(now, -std::chrono::nanoseconds{std::chrono::milliseconds{GetTickCount64()}});
 }
 
-void startPowerLog(shell& s) {
+void openPowerLog(shell& s) {
   const instant now = clockNow();
   s.app.power.status = readPowerStatus();
   if (s.app.appPrefs.PowerLog) {
@@ -211,6 +209,12 @@ void startPowerLog(shell& s) {
     // Not recording: what was recorded is still shown, and left as it is.
     s.app.power.log = std::move(*read);
   }
+}
+
+void startPowerLog(shell& s) {
+  if (!s.app.power.recording) return;
+  saveLog(s);
+  heartbeat(s, clockNow());
 }
 
 void powerTick(shell& s) {

@@ -20,8 +20,10 @@ powerStatus readPowerStatus();
 // When the PC booted: now less the time since boot.
 instant bootTime(instant now);
 
-// At start, after the reminders record: the log read (or a damaged one kept
-// aside), the start recorded and the heartbeat written.
+// At start, before the first paint, which shows them: the power source and
+// the log read (a damaged one kept aside), and this start recorded.
+void openPowerLog(shell& s);
+// After the first paint: the log with its start written, and the heartbeat.
 void startPowerLog(shell& s);
 // Timer 1: a changed source is recorded, the heartbeat is written every
 // minute, and the battery warning is shown when due.

@@ -10,20 +10,6 @@ namespace kestro::win {
 
 namespace {
 
-using alphaBlendCall = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int,
-                                     BLENDFUNCTION);
-
-// msimg32 may be missing; boxes then fall back to RoundRect.
-alphaBlendCall alphaBlend() {
-  static const alphaBlendCall bound = [] {
-    HMODULE library = LoadLibraryW(L"msimg32.dll");
-    return library ? reinterpret_cast<alphaBlendCall>(
-                         reinterpret_cast<void*>(GetProcAddress(library, "AlphaBlend")))
-                   : nullptr;
-  }();
-  return bound;
-}
-
 HGDIOBJ stock(int object) {
   return GetStockObject(object);
 }
@@ -120,8 +106,6 @@ bool canvas::paintRounded(int left, int top, int right, int bottom, int rx, int 
     fillPixels(left, top, right, bottom, color);
     return true;
   }
-  const alphaBlendCall blend = alphaBlend();
-  if (!blend) return false;
   if (!cache_.cornerDC) {
     cache_.cornerDC.reset(CreateCompatibleDC(nullptr));
     if (!cache_.cornerDC) return false;
@@ -143,8 +127,9 @@ bool canvas::paintRounded(int left, int top, int right, int bottom, int rx, int 
       {left, bottom - ry, 0, ry},
       {right - rx, bottom - ry, rx, ry},
   };
+  // gdi32's own AlphaBlend: msimg32's is a forward to it, one DLL more to load.
   for (const auto& q : quadrants) {
-    if (!blend(dc_, q.dx, q.dy, rx, ry, cache_.cornerDC.get(), q.sx, q.sy, rx, ry, over)) {
+    if (!GdiAlphaBlend(dc_, q.dx, q.dy, rx, ry, cache_.cornerDC.get(), q.sx, q.sy, rx, ry, over)) {
       return false;
     }
   }

@@ -28,12 +28,16 @@ void show(shell& s) {
     s.mainFocus = 0;
     s.focusCues = false;
   }
+  redrawSettings(s);
   ShowWindow(s.mainWindow, SW_SHOW);
   if (!s.widgetVisible) announceShown(s, true);
   s.widgetVisible = true;
+  // Painted at once: what follows does not change the panel, and the
+  // user is looking at it.
+  UpdateWindow(s.mainWindow);
   refreshIncidents(s, false);
   SetForegroundWindow(s.mainWindow);
-  invalidate(s);
+  updateTray(s);
 }
 
 void hide(shell& s) {
