@@ -886,14 +886,14 @@ int run(const std::vector<std::string>& args) {
 
   if (!createMainWindow(s, kWindowClass)) return 0;
   s.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
-  // The panel is on screen before the rest of the start, which it does not
-  // show: the tray icon, the sign-in entry's check and the writes of the
-  // reminders record and the power log each cost some milliseconds.
-  if (!launch.hidden) show(s);
-  updateCleanupAfterStart(args);
   // A start by the sign-in entry leaves it as it is; any other start renews
   // an older form of it or takes over one whose program file is gone.
   if (!launch.atSignIn) startupCurrent(true, s.app.lang());
+  // The panel is on screen before the rest of the start, which it does not
+  // show: the tray icon and the writes of the reminders record and the power
+  // log each cost some milliseconds.
+  if (!launch.hidden) show(s);
+  updateCleanupAfterStart(args);
   if (launch.hidden) s.pendingShowTicks = 3;
   restoreNotices(s);
   startPowerLog(s);
