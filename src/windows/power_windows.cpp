@@ -329,6 +329,7 @@ void togglePowerLog(shell& s) {
     // A run that starts now: no heartbeat of an earlier one belongs to it.
     s.app.power.status = readPowerStatus();
     beginRecording(s, now, std::nullopt);
+    startPowerLog(s);
   } else {
     // What was recorded stays; its last run ends cleanly here.
     endPowerLog(s);
