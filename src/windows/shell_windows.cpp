@@ -32,8 +32,8 @@ void show(shell& s) {
   ShowWindow(s.mainWindow, SW_SHOW);
   if (!s.widgetVisible) announceShown(s, true);
   s.widgetVisible = true;
-  // Painted at once: what follows does not change the panel, and the
-  // user is looking at it.
+  // Painted at once, ahead of the work below: the user is looking at it, and
+  // what that work changes repaints itself.
   UpdateWindow(s.mainWindow);
   refreshIncidents(s, false);
   SetForegroundWindow(s.mainWindow);
