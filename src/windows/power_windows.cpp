@@ -213,8 +213,9 @@ void openPowerLog(shell& s) {
 
 void startPowerLog(shell& s) {
   if (!s.app.power.recording) return;
-  saveLog(s);
+  // The heartbeat first: a log that shows this start has it beside it.
   heartbeat(s, clockNow());
+  saveLog(s);
 }
 
 void powerTick(shell& s) {

@@ -23,7 +23,7 @@ instant bootTime(instant now);
 // At start, before the first paint, which shows them: the power source and
 // the log read (a damaged one kept aside), and this start recorded.
 void openPowerLog(shell& s);
-// The log with its start written, and the heartbeat: at start after the
+// The heartbeat and the log with its start written: at start after the
 // first paint, and when the user turns recording on.
 void startPowerLog(shell& s);
 // Timer 1: a changed source is recorded, the heartbeat is written every
