@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_config.hpp"
 #include "kyiv_zone.hpp"
 #include "test_support.hpp"
 
@@ -59,14 +60,16 @@ TEST(SettingsPanel, ValuesOfEveryField) {
     for (const std::string& each : settingValues(p, queue, startup)) joined += each + "|";
     return joined;
   };
+  // The running version is the build's, whichever it is.
+  const std::string version = "v" + std::string(build::version) + " · .kestroupdate|";
   EXPECT_TRUE(kestro::testing::saysInEachLanguage(
       [&](int lang) { return values(lang, "1.1", startupShown::registered); },
-      {"Львов  ·  ★ 2|1.1|Каждые 30 мин|5 / 15 / 60 мин|Океан|Русский|Эта копия привязана|"
-       "v3.1.0 · .kestroupdate|",
-       "Львів  ·  ★ 2|1.1|Кожні 30 хв|5 / 15 / 60 хв|Океан|Українська|Цю копію прив’язано|"
-       "v3.1.0 · .kestroupdate|",
-       "Lviv  ·  ★ 2|1.1|Every 30 min|5 / 15 / 60 min|Ocean|English|This copy registered|"
-       "v3.1.0 · .kestroupdate|"}));
+      {"Львов  ·  ★ 2|1.1|Каждые 30 мин|5 / 15 / 60 мин|Океан|Русский|Эта копия привязана|" +
+           version,
+       "Львів  ·  ★ 2|1.1|Кожні 30 хв|5 / 15 / 60 хв|Океан|Українська|Цю копію прив’язано|" +
+           version,
+       "Lviv  ·  ★ 2|1.1|Every 30 min|5 / 15 / 60 min|Ocean|English|This copy registered|" +
+           version}));
 
   // No saved place, no group, reminders off, an unknown theme key, and a
   // registry that could not be read.
@@ -74,8 +77,7 @@ TEST(SettingsPanel, ValuesOfEveryField) {
   p.AlertLeads.clear();
   p.Theme = "plum";
   EXPECT_EQ(values(2, "", startupShown::unverified),
-            "Lviv|Not selected|Every 30 min|Off|Dark|English|Could not verify|"
-            "v3.1.0 · .kestroupdate|");
+            "Lviv|Not selected|Every 30 min|Off|Dark|English|Could not verify|" + version);
   EXPECT_EQ(settingValues(p, "", startupShown::notRegistered)[6], "Not registered");
   p.Lang = 1;
   EXPECT_EQ(settingValues(p, "", startupShown::notRegistered)[1], "Не вибрано");
