@@ -1,7 +1,9 @@
 #pragma once
 // The state the window thread owns, in one object: the preferences in force,
-// the group of the current place and the schedule's refresh cycle. The
-// program keeps one; tests make their own.
+// the group of the current place, the schedule, the region's reports, the
+// release check, the notices already shown, the power source and its log,
+// and the background downloads that feed them. The program keeps one; tests
+// make their own.
 
 #include <string>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Which panel covers the widget: the main panel (on one of its three tabs),
-// the settings panel, the theme picker over it, or the group picker. Paint,
-// keys, clicks and hover all ask this one rule.
+// the power log's week view, the settings panel, the theme picker over it,
+// or the group picker. Paint, keys, clicks, hover and the screen reader's
+// tree all ask this one rule.
 
 #include "display.hpp"
 

@@ -1,6 +1,7 @@
 #pragma once
-// The preferences record and its file, the interface texts by language, and
-// the built-in table of settlements.
+// The preferences record and its file, the built-in table of settlements and
+// groups, and the rules of saved places. The interface texts' triples are the
+// base layer's (text.hpp).
 
 #include <array>
 #include <cstdint>

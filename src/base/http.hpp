@@ -1,7 +1,7 @@
 #pragma once
 // The one small HTTP interface of the program. The download functions take a
 // client and never learn which implementation it is: WinHTTP in the Windows
-// build (src/windows/http_windows.cpp), libcurl natively (src/http_curl.cpp).
+// build (src/windows/http_windows.cpp), libcurl natively (src/base/http_curl.cpp).
 
 #include <chrono>
 #include <cstddef>
