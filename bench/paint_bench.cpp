@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
     const selectObject selected(memory.get(), bitmap.get());
 
     double start = nowMs();
-    panelPaint(s, memory.get());
+    panelPaint(s, memory.get(), clockNow());
     const double first = nowMs() - start;
     std::vector<double> times;
     for (int i = 0; i < repaints; ++i) {
       start = nowMs();
-      panelPaint(s, memory.get());
+      panelPaint(s, memory.get(), clockNow());
       times.push_back(nowMs() - start);
     }
     char label[32];

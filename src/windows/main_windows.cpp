@@ -191,7 +191,7 @@ void paintFooter(shell& s, canvas& c) {
   c.txt(tr(kRegionLink, lang), 341, 443, 82, 14, region.third, true, kCentre);
 }
 
-void paintMain(shell& s, canvas& c) {
+void paintMain(shell& s, canvas& c, instant now) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
   // The mark grows with the panel, or at 200 % it would sit at half size in
@@ -209,7 +209,6 @@ void paintMain(shell& s, canvas& c) {
   const buttonColors close = paintMainButton(s, c, kFieldClose, p.card);
   c.txt("×", 385, 23, 36, 22, close.second, false, kCentre);
 
-  const instant now = clockNow();
   tabButtons(s, c, now);
   if (s.selectedTab == 2) {
     paintIncidents(s, c, now);
@@ -361,7 +360,7 @@ void mainHover(shell& s, pixelPoint p) {
 // which focus and hover indexes they use.
 struct coveringPanel {
   panelKind kind;
-  void (*paint)(shell&, canvas&);
+  void (*paint)(shell&, canvas&, instant now);
   int (*move)(int focus, int key);     // the focus after a grid key
   int (*hit)(int x, int y);            // the cell under a design point, or −1
   void (*activate)(shell&, int cell);  // Enter or Space on the focused cell
@@ -394,7 +393,7 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::themes,
-          paintThemePicker,
+          [](shell& s, canvas& c, instant) { paintThemePicker(s, c); },
           [](int focus, int key) { return moveGrid(focus, key, kThemeCount); },
           hitThemeField,
           pickTheme,
@@ -408,7 +407,7 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::groups,
-          paintGroupPicker,
+          [](shell& s, canvas& c, instant) { paintGroupPicker(s, c); },
           moveGroup,
           hitGroupField,
           activateGroup,
@@ -532,7 +531,7 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       break;
     case WM_PAINT: {
       PAINTSTRUCT ps{};
-      if (HDC dc = BeginPaint(window, &ps)) panelPaint(s, dc);
+      if (HDC dc = BeginPaint(window, &ps)) panelPaint(s, dc, clockNow());
       EndPaint(window, &ps);
       announceChanges(s);
       return 0;
@@ -608,7 +607,7 @@ int messageLoop() {
 
 }  // namespace
 
-void panelPaint(shell& s, HDC dc) {
+void panelPaint(shell& s, HDC dc, instant now) {
   readClient(s.mainWindow, s.geo);
   const clientArea& client = s.geo.client;
   const bitmapHandle bitmap(CreateCompatibleBitmap(dc, client.width, client.height));
@@ -620,9 +619,9 @@ void panelPaint(shell& s, HDC dc) {
   canvas c(memory.get(), client, s.drawing, s.brandIcon.get());
   paintFrame(s, c);
   if (const panelKind kind = shownOf(s).kind; kind == panelKind::main) {
-    paintMain(s, c);
+    paintMain(s, c, now);
   } else {
-    covering(kind).paint(s, c);
+    covering(kind).paint(s, c, now);
   }
   BitBlt(dc, 0, 0, client.width, client.height, memory.get(), 0, 0, SRCCOPY);
 }

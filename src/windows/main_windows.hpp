@@ -23,9 +23,9 @@ LRESULT CALLBACK wnd(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // False when either step fails.
 bool createMainWindow(shell& s, const wchar_t* className);
 
-// Paints the whole client area onto `dc`: drawn off-screen and copied in one
-// blit, so no frame is ever seen half-drawn.
-void panelPaint(shell& s, HDC dc);
+// Paints the whole client area onto `dc` as it is at `now`: drawn off-screen
+// and copied in one blit, so no frame is ever seen half-drawn.
+void panelPaint(shell& s, HDC dc, instant now);
 
 HICON nativeIcon(HINSTANCE module, int resource, int size);
 

@@ -411,10 +411,9 @@ void activatePowerWeek(shell& s, int cell) {
   if (cell == 0) savePowerCsv(s);
 }
 
-void paintPowerWeek(shell& s, canvas& c) {
+void paintPowerWeek(shell& s, canvas& c, instant now) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
-  const instant now = clockNow();
   paintPanelNav(c, p, s.navHover);
   c.txt(tr(kWeekTitle, lang), 68, 15, 300, 24, p.text, true);
   c.txt(tr(kWeekSubtitle, lang), 69, 45, 350, 11, p.subtext, false);

@@ -52,7 +52,7 @@ void savePowerCsv(shell& s);
 
 // The week view, a panel covering the main one.
 void closePowerWeek(shell& s);
-void paintPowerWeek(shell& s, canvas& c);
+void paintPowerWeek(shell& s, canvas& c, instant now);
 int hitPowerWeek(int x, int y);
 int movePowerWeek(int focus, int key);
 void activatePowerWeek(shell& s, int cell);

@@ -72,7 +72,7 @@ void settingsActivate(shell& s, int i) {
   }
 }
 
-void paintSettings(shell& s, canvas& c) {
+void paintSettings(shell& s, canvas& c, instant now) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
   paintPanelNav(c, p, s.navHover);
@@ -97,7 +97,7 @@ void paintSettings(shell& s, canvas& c) {
   }
 
   const scheduleState& schedule = s.app.schedule;
-  c.txt(settingsFooter(schedule.currentSnapshot.Saved, schedule.fetchFailed, clockNow(), lang),
+  c.txt(settingsFooter(schedule.currentSnapshot.Saved, schedule.fetchFailed, now, lang),
         kSettingsFooterSpot, p.subtext, false);
 }
 

@@ -57,7 +57,7 @@ class GroupPicker : public ::testing::Test {
   image paint() {
     const clientArea& c = s_.geo.client;
     auto painted = kestro::testing::drawnImage(c.width, c.height, 0, [&](HDC dc) {
-      win::panelPaint(s_, dc);
+      win::panelPaint(s_, dc, clockNow());
       return true;
     });
     EXPECT_TRUE(painted) << "no bitmap to paint into";

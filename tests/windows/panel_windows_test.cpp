@@ -63,7 +63,7 @@ class Panel : public ::testing::Test {
     const bitmapHandle bitmap(
         CreateCompatibleBitmap(screen.get(), s_.geo.client.width, s_.geo.client.height));
     const selectObject selected(dc.get(), bitmap.get());
-    win::panelPaint(s_, dc.get());
+    win::panelPaint(s_, dc.get(), clockNow());
     return GetPixel(dc.get(), x, y);
   }
 
