@@ -120,10 +120,20 @@ std::expected<std::string, error> readWholeFile(const filePath& path) {
 }
 
 std::expected<void, error> replaceFile(const filePath& from, const filePath& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return lastError("MoveFileExW");
+  // A file that another program is reading (a backup or search indexer, an
+  // editor, a virus scanner) cannot be replaced until it lets go, which such
+  // readers do within moments: the write is tried again for a while rather
+  // than lost, which for the settings file would drop the user's choice.
+  constexpr int kTries = 40;
+  constexpr DWORD kPauseMs = 25;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    const DWORD code = GetLastError();
+    const bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
+                      code == ERROR_LOCK_VIOLATION;
+    if (!held || attempt == kTries) return std::unexpected(win32Error("MoveFileExW", code));
+    Sleep(kPauseMs);
   }
-  return {};
 }
 
 void removeFile(const filePath& path) {

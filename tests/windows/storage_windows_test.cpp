@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "file_access.hpp"
 #include "rollback_settings.hpp"
 #include "storage.hpp"
 #include "test_support.hpp"
+#include "win_handles.hpp"
 
 namespace {
 
@@ -42,6 +45,42 @@ TEST(SettingsFolder, LivesInTheRoamingProfile) {
   EXPECT_EQ(kestro::restore(name), "{}");
   std::filesystem::remove(roaming / L"KestroTray" / name);
   EXPECT_EQ(kestro::restore(name), "");
+}
+
+// A reader that holds the file open without letting it be deleted, as the C
+// runtime's fopen does, blocks its replacement until it closes the file.
+TEST(SettingsFolder, AWriteOutlastsAReaderThatHoldsTheFileForAMoment) {
+  const std::string name = "kestro-held-test.json";
+  const auto path = kestro::testing::fsPath(kestro::settingsDir()) / name;
+  kestro::persist(name, "{\"Lang\":0}");
+  const auto hold = [&] {
+    return kestro::fileHandle(CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  };
+
+  kestro::fileHandle reader = hold();
+  ASSERT_TRUE(reader);
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reader.reset();
+  });
+  kestro::persist(name, "{\"Lang\":2}");
+  letGo.join();
+  EXPECT_EQ(kestro::restore(name), "{\"Lang\":2}");
+
+  // One that never lets go: the old file stays whole, and no temporary is left.
+  {
+    const kestro::fileHandle stuck = hold();
+    ASSERT_TRUE(stuck);
+    kestro::persist(name, "{\"Lang\":1}");
+  }
+  EXPECT_EQ(kestro::restore(name), "{\"Lang\":2}");
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    EXPECT_FALSE(entry.path().filename().wstring().starts_with(L".kestro-held-test.json."))
+        << entry.path();
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(PrivateFiles, OwnerOnlyKeepsEveryoneElseOut) {
