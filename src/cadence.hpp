@@ -27,8 +27,6 @@ namespace kestro {
 instant nextPoll(instant now, instant lastFetchStart, instant throttledUntil, int refreshMinutes,
                  bool groupKnown);
 
-// The refresh intervals the menu offers, in menu order; 0 is manual only.
-inline constexpr std::array<int, 6> kRefreshChoices = {1, 10, 15, 30, 60, 0};
 // "Every 15 min" and its kin in language `lang`.
 std::string frequencyLabel(int minutes, int lang);
 // " мин" / " хв" / " min" in language `lang`.

@@ -7,6 +7,7 @@
 #include "json.hpp"
 #include "storage.hpp"
 #include "text.hpp"
+#include "themes.hpp"
 #include "update.hpp"
 
 namespace kestro {
@@ -76,10 +77,6 @@ const std::array<settlement, 44> settlementTable = {{
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kThemeKeys = {"dark",  "light", "system", "oled",
-                                                         "amber", "ocean", "neon",   "forest",
-                                                         "wine",  "sand",  "ice",    "mint"};
-
 template <std::size_t N>
 bool oneOf(std::int64_t value, const std::array<std::int64_t, N>& accepted) {
   return std::ranges::find(accepted, value) != accepted.end();
@@ -142,11 +139,11 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
   auto scratch = decodePrefs(settingsBytes);
   if (!scratch) return result;
 
-  constexpr std::array<std::int64_t, 6> kAcceptedRefresh = {1, 10, 15, 30, 60, 0};
   constexpr std::array<std::int64_t, 7> kAcceptedAlert = {0, 1, 5, 10, 15, 30, 60};
-  result.RefreshMinutes = oneOf(scratch->RefreshMinutes, kAcceptedRefresh)
-                              ? static_cast<int>(scratch->RefreshMinutes)
-                              : 15;
+  result.RefreshMinutes =
+      std::ranges::find(kRefreshChoices, scratch->RefreshMinutes) != kRefreshChoices.end()
+          ? static_cast<int>(scratch->RefreshMinutes)
+          : 15;
   result.AlertMinutes =
       oneOf(scratch->AlertMinutes, kAcceptedAlert) ? static_cast<int>(scratch->AlertMinutes) : 15;
   if (scratch->AlertLeads) {
@@ -162,8 +159,7 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
   }
   if (lookup(scratch->City).found) result.City = scratch->City;
   if (scratch->Lang >= 0 && scratch->Lang <= 2) result.Lang = static_cast<int>(scratch->Lang);
-  if (std::ranges::find(kThemeKeys, scratch->Theme) != kThemeKeys.end())
-    result.Theme = scratch->Theme;
+  if (themeIndex(scratch->Theme) >= 0) result.Theme = scratch->Theme;
   result.Locations = cleanLocations(scratch->Locations);
   if (scratch->ReleasePolicy <= 3) result.ReleasePolicy = scratch->ReleasePolicy;
   if (readVersionLabel(scratch->LastReleaseNotice).valid) {

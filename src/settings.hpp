@@ -28,6 +28,10 @@ struct locationPreset {
   friend bool operator==(const locationPreset&, const locationPreset&) = default;
 };
 
+// The refresh intervals a user can choose, in menu order; 0 is manual only.
+// A stored value that is none of them reads as 15.
+inline constexpr std::array<int, 6> kRefreshChoices = {1, 10, 15, 30, 60, 0};
+
 // Every user choice. The field order is the key order of the settings file.
 struct prefs {
   std::string City = "ladan";
