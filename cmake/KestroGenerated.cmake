@@ -39,18 +39,18 @@ configure_file("${CMAKE_SOURCE_DIR}/src/base/build_config.cpp.in"
 # The previous version that the program carries as its rollback package is
 # the same sources built with that version constant (and no package of its
 # own). Its version is the program's constant kRollbackVersion.
-file(STRINGS "${CMAKE_SOURCE_DIR}/src/rollback.hpp" rollback_line
+file(STRINGS "${CMAKE_SOURCE_DIR}/src/updates/rollback.hpp" rollback_line
      REGEX "kRollbackVersion = \"[0-9]+\\.[0-9]+\\.[0-9]+\";")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" KESTRO_ROLLBACK_VERSION "${rollback_line}")
 if(KESTRO_ROLLBACK_VERSION STREQUAL "")
-  message(FATAL_ERROR "kRollbackVersion not found in src/rollback.hpp")
+  message(FATAL_ERROR "kRollbackVersion not found in src/updates/rollback.hpp")
 endif()
 set(current_version "${KESTRO_VERSION}")
 set(KESTRO_VERSION "${KESTRO_ROLLBACK_VERSION}")
 configure_file("${CMAKE_SOURCE_DIR}/src/base/build_config.cpp.in"
                "${KESTRO_GENERATED_DIR}/previous/build_config.cpp" @ONLY)
 set(KESTRO_VERSION "${current_version}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/rollback.hpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/updates/rollback.hpp")
 
 # Builds without a rollback package (all but the Windows program) carry an
 # empty one.
