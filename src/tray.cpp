@@ -4,6 +4,7 @@
 
 #include "cadence.hpp"
 #include "locations.hpp"
+#include "notices.hpp"
 #include "rollback.hpp"
 #include "text.hpp"
 

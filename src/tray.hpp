@@ -10,6 +10,7 @@
 
 #include "cadence.hpp"
 #include "headline.hpp"
+#include "notices.hpp"
 #include "online_update.hpp"
 #include "settings.hpp"
 

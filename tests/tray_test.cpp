@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cadence.hpp"
+#include "notices.hpp"
 #include "test_support.hpp"
 
 namespace kestro {
