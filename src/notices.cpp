@@ -376,9 +376,7 @@ std::string_view placeName(const appState& app) {
 }
 
 std::optional<noticeDue> changeDue(const appState& app, const noticeMoment& at) {
-  if (at.replaced == nullptr || !app.appPrefs.ChangeNotices || app.schedule.fetchFailed) {
-    return std::nullopt;
-  }
+  if (at.replaced == nullptr || app.schedule.fetchFailed) return std::nullopt;
   const std::vector<dayChange> days =
       scheduleChange(*at.replaced, app.schedule.currentSnapshot, at.now, app.sentNotices);
   if (days.empty()) return std::nullopt;
@@ -439,14 +437,24 @@ struct noticeRow {
   bool realtime;  // dropped, not queued, when it cannot show at once
   recordIn record;
   clickShows click;
+  // Its own switch in the reminders menu, if any: the preference and the item.
+  bool prefs::*on = nullptr;
+  triple switchLabel{};
 };
 
 // In order of priority. The change comes first: it is due only at the moment
 // its download arrives, while a reminder stays due for two minutes and waits
 // for the next tick.
 constexpr std::array kNoticeRows = {
-    noticeRow{noticeKind::scheduleChange, changeDue, true, true, recordIn::store,
-              clickShows::changedDay},
+    noticeRow{noticeKind::scheduleChange,
+              changeDue,
+              true,
+              true,
+              recordIn::store,
+              clickShows::changedDay,
+              &prefs::ChangeNotices,
+              {"Сообщать об изменениях графика", "Повідомляти про зміни графіка",
+               "Notify when the schedule changes"}},
     noticeRow{noticeKind::outage, outageDue, true, true, recordIn::store, clickShows::widget},
     noticeRow{noticeKind::powerBack, powerBackDue, true, true, recordIn::store, clickShows::widget},
     noticeRow{noticeKind::battery, batteryDue, true, true, recordIn::store, clickShows::widget},
@@ -469,6 +477,7 @@ std::optional<noticeDue> nextNotice(const appState& app, const noticeMoment& at)
   const bool currentPlace = snap.Region == app.region() && snap.Queue == app.currentQueue;
   for (const noticeRow& row : kNoticeRows) {
     if (row.ofPlace && !currentPlace) continue;
+    if (row.on != nullptr && !(app.appPrefs.*row.on)) continue;
     auto due = row.due(app, at);
     if (!due) continue;
     due->kind = row.kind;
@@ -476,6 +485,22 @@ std::optional<noticeDue> nextNotice(const appState& app, const noticeMoment& at)
     return due;
   }
   return std::nullopt;
+}
+
+std::vector<noticeSwitch> noticeSwitches() {
+  std::vector<noticeSwitch> out;
+  for (const noticeRow& row : kNoticeRows) {
+    if (row.on != nullptr) out.push_back({row.kind, row.on, row.switchLabel});
+  }
+  return out;
+}
+
+bool toggleNoticeSwitch(prefs& p, int index) {
+  const std::vector<noticeSwitch> switches = noticeSwitches();
+  if (index < 0 || static_cast<std::size_t>(index) >= switches.size()) return false;
+  bool& on = p.*switches[static_cast<std::size_t>(index)].on;
+  on = !on;
+  return true;
 }
 
 noticeSave recordNotice(appState& app, const noticeDue& due, instant now) {

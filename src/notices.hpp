@@ -19,6 +19,7 @@
 #include "notice_store.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
+#include "text.hpp"
 #include "time.hpp"
 
 namespace kestro {
@@ -152,6 +153,19 @@ struct noticeDue {
 // None without the tray icon; none about a schedule that is not the current
 // place's (the one on show may still be the previous place's).
 std::optional<noticeDue> nextNotice(const appState& app, const noticeMoment& at);
+
+// The kinds with a switch of their own in the reminders menu, in the table's
+// order: the preference that turns each on and its item's text.
+struct noticeSwitch {
+  noticeKind kind = noticeKind::none;
+  bool prefs::*on = nullptr;
+  triple label;
+};
+std::vector<noticeSwitch> noticeSwitches();
+// The menu ids kept for them, one per switch from the first.
+inline constexpr int kMaxNoticeSwitches = 30;
+// Turns switch `index` of noticeSwitches over; false when there is none.
+[[nodiscard]] bool toggleNoticeSwitch(prefs& p, int index);
 
 // What a shown balloon leaves behind; the caller saves the file named.
 enum class noticeSave { store, prefs };

@@ -728,6 +728,19 @@ TEST(NoticeTable, AChangeRecordsEachDayAndItsClickOpensTheFirst) {
   EXPECT_EQ(clickOf({due->kind, due->day}, kNoticeNow).tab, 0);
 }
 
+TEST(NoticeTable, ASwitchTurnsItsKindOnAndOff) {
+  const std::vector<noticeSwitch> switches = noticeSwitches();
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_EQ(switches[0].kind, noticeKind::scheduleChange);
+  prefs p;
+  EXPECT_TRUE(toggleNoticeSwitch(p, 0));
+  EXPECT_FALSE(p.ChangeNotices);
+  EXPECT_TRUE(toggleNoticeSwitch(p, 0));
+  EXPECT_TRUE(p.ChangeNotices);
+  EXPECT_FALSE(toggleNoticeSwitch(p, 1));
+  EXPECT_FALSE(toggleNoticeSwitch(p, -1));
+}
+
 TEST(NoticeTable, WhatAClickShows) {
   const instant today = kyiv(1, 0);
   const instant tomorrow = kyiv(2, 0);

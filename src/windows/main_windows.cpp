@@ -789,8 +789,8 @@ void performMenu(shell& s, int id) {
     case menuAction::returnAlert:
       chooseReturnAlert(s, command.index);
       break;
-    case menuAction::changeNotices:
-      toggleChangeNotices(s);
+    case menuAction::noticeSwitch:
+      toggleNoticeSwitch(s, command.index);
       break;
     case menuAction::savePlace:
       saveCurrentPlace(s);

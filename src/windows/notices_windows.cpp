@@ -115,9 +115,8 @@ void chooseReturnAlert(shell& s, int index) {
   notify(s);
 }
 
-void toggleChangeNotices(shell& s) {
-  s.app.appPrefs.ChangeNotices = !s.app.appPrefs.ChangeNotices;
-  savePrefs(s.app.appPrefs);
+void toggleNoticeSwitch(shell& s, int index) {
+  if (kestro::toggleNoticeSwitch(s.app.appPrefs, index)) savePrefs(s.app.appPrefs);
 }
 
 }  // namespace kestro::win

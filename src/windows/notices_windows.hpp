@@ -28,10 +28,10 @@ void restoreNotices(shell& s);
 void saveNotices(const shell& s);
 // The reminders menu's commands: one lead time on or off, and a new set; the
 // reminder before power returns (`index` into returnAlertChoices of the
-// current lead); the notice of schedule changes on or off.
+// current lead); switch `index` of noticeSwitches on or off.
 void toggleAlertLead(shell& s, int minutes);
 void putAlertLeads(shell& s, const std::vector<int>& leads);
 void chooseReturnAlert(shell& s, int index);
-void toggleChangeNotices(shell& s);
+void toggleNoticeSwitch(shell& s, int index);
 
 }  // namespace kestro::win

@@ -1,6 +1,6 @@
 // The tray's balloons on a real widget window under Wine: shown from the real
 // tray icon, and a click on one posted to the window as the notification
-// area posts it.
+// area posts it; and the record of balloons shown, read at start.
 
 #include <windows.h>
 
@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "group_picker_windows.hpp"
 #include "headline.hpp"
@@ -135,6 +138,32 @@ TEST_F(Balloons, OneAtATimeAndEachOnce) {
   EXPECT_EQ(decodeNotices(kestro::testing::readFile(appData_.path() / "KestroTray" /
                                                     std::string(kNoticesFile))),
             s_.app.sentNotices);
+}
+
+TEST_F(Balloons, TheRecordIsTakenOverFromTheOlderStoreAtStart) {
+  const std::int64_t now = splitSeconds(clockNow()).whole.time_since_epoch().count();
+  const auto folder = appData_.path() / "KestroTray";
+  std::filesystem::create_directories(folder);
+  const std::string recent = "kyiv/3.1/" + std::to_string(now - 3600);
+  const std::string older =
+      "{\"" + recent + "\":" + std::to_string(now - 1800) + ",\"kyiv/3.1/1700000000\":1700000000}";
+  kestro::testing::writeFile(folder / std::string(kLegacyNoticesFile), older);
+  s_.app.appPrefs.AlertMinutes = 15;
+
+  // The older store's keys gain the single lead time of that version; what
+  // is older than three days goes; the current store is written, the older
+  // one left as it was.
+  win::restoreNotices(s_);
+  const notices expected{{recent, now - 1800}, {recent + "/15", now - 1800}};
+  EXPECT_EQ(s_.app.sentNotices, expected);
+  EXPECT_EQ(decodeNotices(kestro::testing::readFile(folder / std::string(kNoticesFile))), expected);
+  EXPECT_EQ(kestro::testing::readFile(folder / std::string(kLegacyNoticesFile)), older);
+
+  // Once there is a current store, the older one is not read again.
+  kestro::testing::writeFile(folder / std::string(kNoticesFile),
+                             "{\"lviv/1.1/60/5\":" + std::to_string(now) + "}");
+  win::restoreNotices(s_);
+  EXPECT_EQ(s_.app.sentNotices, (notices{{"lviv/1.1/60/5", now}}));
 }
 
 }  // namespace
