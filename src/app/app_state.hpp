@@ -10,6 +10,7 @@
 #include "cadence.hpp"
 #include "downloads.hpp"
 #include "incidents.hpp"
+#include "notice_store.hpp"
 #include "online_update.hpp"
 #include "power_log.hpp"
 #include "settings.hpp"
@@ -22,7 +23,7 @@ struct appState {
   scheduleState schedule;
   incidentState incidents;
   onlineState online;
-  notices sentNotices;  // reminders already shown, kept in their file
+  notices sentNotices;  // balloons already shown, kept in their file
   powerState power;     // the power source and the log of what it did
 
   // The background downloads: the hub, then its channels, which register with

@@ -4,6 +4,7 @@
 
 #include "cadence.hpp"
 #include "locations.hpp"
+#include "notices.hpp"
 #include "rollback.hpp"
 #include "text.hpp"
 
@@ -204,10 +205,11 @@ std::vector<menuItem> remindersMenu(const prefs& p) {
   items.push_back(popup({"Напоминать до включения света", "Нагадувати до увімкнення світла",
                          "Remind before power returns"},
                         p.Lang, std::move(returns)));
-  items.push_back(item(commandId(menuAction::changeNotices),
-                       {"Сообщать об изменениях графика", "Повідомляти про зміни графіка",
-                        "Notify when the schedule changes"},
-                       p.Lang, p.ChangeNotices));
+  const std::vector<noticeSwitch> switches = noticeSwitches();
+  for (std::size_t i = 0; i < switches.size(); ++i) {
+    items.push_back(item(commandId(menuAction::noticeSwitch, static_cast<int>(i)),
+                         switches[i].label, p.Lang, p.*switches[i].on));
+  }
   return items;
 }
 
@@ -277,6 +279,10 @@ menuCommand menuCommandFor(int id, int alertChoices) {
     if (index < 0 || index >= each.count) continue;
     // Only the reminder choices the menu showed are commands.
     if (each.action == menuAction::alertLead && index >= alertChoices) return {};
+    if (each.action == menuAction::noticeSwitch &&
+        index >= static_cast<int>(noticeSwitches().size())) {
+      return {};
+    }
     return {each.action, index};
   }
   return {};

@@ -10,6 +10,7 @@
 
 #include "cadence.hpp"
 #include "headline.hpp"
+#include "notices.hpp"
 #include "online_update.hpp"
 #include "settings.hpp"
 
@@ -93,8 +94,8 @@ enum class menuAction {
   alertLead,        // index: into the reminder choices the menu showed
   customAlerts,
   alertsOff,
-  returnAlert,  // index: into returnAlertChoices of the current lead
-  changeNotices,
+  returnAlert,   // index: into returnAlertChoices of the current lead
+  noticeSwitch,  // index: into noticeSwitches()
   savePlace,
   choosePlace,  // index: the saved place
   removePlace,  // index: the saved place
@@ -134,7 +135,7 @@ inline constexpr commandIds kCommandIds[] = {
     {menuAction::customAlerts, 650, 1},
     {menuAction::alertsOff, 651, 1},
     {menuAction::returnAlert, 660, static_cast<int>(kReturnAlertPresets.size()) + 1},
-    {menuAction::changeNotices, 670, 1},
+    {menuAction::noticeSwitch, 670, kMaxNoticeSwitches},
     {menuAction::savePlace, 700, 1},
     {menuAction::choosePlace, 710, static_cast<int>(kMaxLocations)},
     {menuAction::removePlace, 730, static_cast<int>(kMaxLocations)},

@@ -127,13 +127,4 @@ batteryView batteryOutlook(instant now, int percent, std::int64_t secondsLeft, b
   return view;
 }
 
-balloonText batteryBalloon(std::string_view place, std::string_view group, const batteryView& view,
-                           int lang) {
-  balloonText b;
-  b.title =
-      tr({"Заряда может не хватить", "Заряду може не вистачити", "Battery may run out"}, lang);
-  b.text = std::string(place) + " · " + std::string(group) + "\n" + view.detail;
-  return b;
-}
-
 }  // namespace kestro

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cadence.hpp"
 #include "display.hpp"
+#include "notice_store.hpp"
 #include "schedule.hpp"
 #include "time.hpp"
 
@@ -47,10 +47,6 @@ std::optional<instant> scheduledReturn(instant now, const snapshot& snap);
 // when it is trusted as the headline trusts it.
 batteryView batteryOutlook(instant now, int percent, std::int64_t secondsLeft, bool failed,
                            const notices& sent, const snapshot& snap, int lang);
-
-// The warning balloon: the place and group, then the detail.
-balloonText batteryBalloon(std::string_view place, std::string_view group, const batteryView& view,
-                           int lang);
 
 // The text with its first letter in upper case (Latin and Cyrillic).
 std::string withCapital(std::string text);

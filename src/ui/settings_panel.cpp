@@ -1,9 +1,9 @@
 #include "settings_panel.hpp"
 
 #include "build_config.hpp"
-#include "cadence.hpp"
 #include "headline.hpp"
 #include "kyiv_zone.hpp"
+#include "notices.hpp"
 #include "themes.hpp"
 
 namespace kestro {

@@ -184,7 +184,7 @@ inline constexpr unsigned kOnlineInfo = 0x40;       // MB_ICONINFORMATION
 struct onlineOutcome {
   bool accepted = false;                // false: the result was stale and nothing changed
   bool apply = false;                   // an interactive download arrived: onlineApply(interactive)
-  bool notify = false;                  // onlineNotify
+  bool notify = false;                  // the release's balloon is due
   std::optional<onlineMessage> dialog;  // onlineDialog
 };
 
@@ -277,7 +277,7 @@ void launchFailed(onlineState& state, instant now);
 struct onlineTickPlan {
   bool apply = false;     // onlineApply (automatic), and nothing else
   bool check = false;     // beginOnlineUpdate (automatic, check)
-  bool notify = false;    // onlineNotify
+  bool notify = false;    // the tick is free for the release's balloon
   bool download = false;  // then beginOnlineUpdate (automatic, download)
   friend bool operator==(const onlineTickPlan&, const onlineTickPlan&) = default;
 };

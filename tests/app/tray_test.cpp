@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cadence.hpp"
+#include "notices.hpp"
 #include "test_support.hpp"
 
 namespace kestro {
@@ -258,8 +259,9 @@ TEST(Menus, CommandIdsAtTheEdgesOfTheirRanges) {
       {660, {menuAction::returnAlert, 0}},
       {666, {menuAction::returnAlert, 6}},
       {667, {}},
-      {670, {menuAction::changeNotices}},
-      {671, {}},
+      {670, {menuAction::noticeSwitch, 0}},
+      {671, {}},  // past the one switch
+      {699, {}},
       {700, {menuAction::savePlace}},
       {710, {menuAction::choosePlace, 0}},
       {741, {menuAction::removePlace, 11}},
@@ -304,7 +306,11 @@ TEST(Menus, EveryItemCarriesACommand) {
   }
   for (const commandIds& each : kCommandIds) {
     EXPECT_EQ(commandId(each.action, each.count), 0);
-    const int last = each.action == menuAction::alertLead ? alertChoices - 1 : each.count - 1;
+    // The reminder choices and the balloons' switches have ids kept for more.
+    const int last = each.action == menuAction::alertLead ? alertChoices - 1
+                     : each.action == menuAction::noticeSwitch
+                         ? static_cast<int>(noticeSwitches().size()) - 1
+                         : each.count - 1;
     EXPECT_EQ(menuCommandFor(commandId(each.action, last), alertChoices),
               (menuCommand{each.action, last}));
   }

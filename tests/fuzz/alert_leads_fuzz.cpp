@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cadence.hpp"
+#include "notices.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestro;

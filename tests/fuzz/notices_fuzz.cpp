@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cadence.hpp"
+#include "notice_store.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestro;

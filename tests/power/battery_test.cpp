@@ -91,9 +91,6 @@ TEST(BatteryOutlook, KeyAndFigures) {
   EXPECT_EQ(*v.left, 2700);
   EXPECT_FALSE(*v.lasts);
   EXPECT_EQ(*v.key, kKey);
-  const balloonText b = batteryBalloon("Kyiv (city)", "3.1", v, 2);
-  EXPECT_EQ(b.title, "Battery may run out");
-  EXPECT_EQ(b.text, "Kyiv (city) · 3.1\nBattery for 45 min · not enough until 18:00");
 }
 
 TEST(BatteryOutlook, UntrustedScheduleGivesNoEnd) {

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cadence.hpp"
 #include "command.hpp"
+#include "notices.hpp"
 
 namespace kestro::tool {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "alert_leads.hpp"
-#include "cadence.hpp"
 #include "command.hpp"
 #include "files.hpp"
+#include "notices.hpp"
 #include "text.hpp"
 
 namespace kestro::tool {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "cadence.hpp"
 #include "command.hpp"
 #include "files.hpp"
+#include "notices.hpp"
 #include "text.hpp"
 
 namespace kestro::tool {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "battery.hpp"
-#include "cadence.hpp"
 #include "command.hpp"
 #include "files.hpp"
+#include "notice_store.hpp"
 #include "power_log.hpp"
 #include "text.hpp"
 

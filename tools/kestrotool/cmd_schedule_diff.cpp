@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "cadence.hpp"
 #include "command.hpp"
 #include "files.hpp"
+#include "notices.hpp"
 
 namespace kestro::tool {
 namespace {

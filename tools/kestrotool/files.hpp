@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "cadence.hpp"
 #include "error.hpp"
+#include "notice_store.hpp"
 #include "schedule.hpp"
 
 namespace kestro::tool {

@@ -15,6 +15,7 @@
 #include "launch.hpp"
 #include "locations.hpp"
 #include "locations_windows.hpp"
+#include "notices_windows.hpp"
 #include "online_update_windows.hpp"
 #include "panels.hpp"
 #include "power_windows.hpp"
@@ -53,8 +54,10 @@ void onTick(shell& s) {
     redrawSettings(s);
   }
   updateTray(s);
-  notifyUpcoming(s);
   powerTick(s);
+  // The balloon due, once the power source is read; ahead of the release
+  // check's tick, whose task would hold the release's notice back.
+  notify(s);
   onlineTick(s);
   const pendingShow next = pendingShowTick(s.pendingShowTicks, s.trayIconShown, s.widgetVisible);
   s.pendingShowTicks = next.ticks;
@@ -505,7 +508,7 @@ void onTray(shell& s, LPARAM lParam) {
       menu(s, kMenuTray);
       break;
     case NIN_BALLOONUSERCLICK:
-      balloonClicked(s);
+      noticeClicked(s);
       break;
     default:
       break;
@@ -785,8 +788,8 @@ void performMenu(shell& s, int id) {
     case menuAction::returnAlert:
       chooseReturnAlert(s, command.index);
       break;
-    case menuAction::changeNotices:
-      toggleChangeNotices(s);
+    case menuAction::noticeSwitch:
+      toggleNoticeSwitch(s, command.index);
       break;
     case menuAction::savePlace:
       saveCurrentPlace(s);
@@ -899,7 +902,7 @@ int run(const std::vector<std::string>& args) {
   SetTimer(s.mainWindow, kTickTimer, 5000, nullptr);
   updateTray(s);  // a shown start has put the icon there already
   setPoll(s);
-  notifyUpcoming(s);
+  notify(s);
   const int status = messageLoop();
   // A quit that did not come through WM_DESTROY leaves the window behind:
   // detach it from the shell that is about to go.

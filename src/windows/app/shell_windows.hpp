@@ -19,6 +19,7 @@
 #include "app_state.hpp"
 #include "display_windows.hpp"
 #include "http.hpp"
+#include "notices.hpp"
 #include "panels.hpp"
 #include "rounded_windows.hpp"
 #include "settings_panel.hpp"
@@ -71,9 +72,8 @@ struct shell {
   // When a tick last repainted the panel; the next repaints once what the
   // panel shows can have changed (nextChange).
   instant tickPainted{};
-  // The Kyiv day (its midnight) that the last balloon announced a change of,
-  // whose tab a click on the balloon opens; kNoTime for other balloons.
-  instant balloonDay = kNoTime;
+  // The balloon last shown: a click on it is answered as its kind says.
+  shownNotice lastNotice;
 
   // Which panel is shown and what has the mouse and the keyboard in it.
   int selectedTab = 0;  // 0 today, 1 tomorrow, 2 other outages

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "cadence.hpp"
-#include "cadence_windows.hpp"
+#include "notices.hpp"
+#include "notices_windows.hpp"
 #include "text.hpp"
 #include "wide_windows.hpp"
 

@@ -3,6 +3,7 @@
 #include "cadence_windows.hpp"
 #include "incidents_windows.hpp"
 #include "locations.hpp"
+#include "notices_windows.hpp"
 #include "settings.hpp"
 #include "text.hpp"
 #include "wide_windows.hpp"
@@ -69,7 +70,7 @@ void reloadLocation(shell& s) {
   s.selectedTab = 0;
   reloadSchedule(s);  // drops the running download, restores the cache, re-arms the poll
   reloadIncidents(s);
-  notifyUpcoming(s);
+  notify(s);
 }
 
 }  // namespace kestro::win

@@ -127,22 +127,6 @@ std::optional<batteryView> batteryNow(const shell& s, instant now) {
 
 namespace {
 
-void batteryWarning(shell& s, instant now) {
-  const auto view = batteryNow(s, now);
-  if (!view || !view->warn || !view->key || !s.trayIconShown) return;
-  const snapshot& snap = s.app.schedule.currentSnapshot;
-  // The snapshot on show may still be the previous place's.
-  if (snap.Region != s.app.region() || snap.Queue != s.app.currentQueue) return;
-  const int lang = s.app.lang();
-  const balloonText text =
-      batteryBalloon(name(city(s.app.appPrefs.City), lang), s.app.currentQueue, *view, lang);
-  // Not shown, not recorded: the next tick tries again.
-  if (!balloon(s, text.title, text.text, NIF_INFO | NIF_REALTIME)) return;
-  s.app.sentNotices[*view->key] = splitSeconds(now).whole.time_since_epoch().count();
-  prune(s.app.sentNotices, now);
-  persist(kNoticesFile, encodeNotices(s.app.sentNotices));
-}
-
 std::uint32_t faded(const palette& p, std::uint32_t color) {
   return blendHover(color, p.background, 55);
 }
@@ -227,7 +211,6 @@ void powerTick(shell& s) {
       !(s.app.power.lastHeartbeat > addClamped(now, -std::chrono::nanoseconds{kHeartbeat}))) {
     heartbeat(s, now);
   }
-  batteryWarning(s, now);
 }
 
 void onPowerBroadcast(shell& s, WPARAM event) {

@@ -26,8 +26,8 @@ void openPowerLog(shell& s);
 // The heartbeat and the log with its start written: at start after the
 // first paint, and when the user turns recording on.
 void startPowerLog(shell& s);
-// Timer 1: a changed source is recorded, the heartbeat is written every
-// minute, and the battery warning is shown when due.
+// Timer 1: a changed source is recorded and the heartbeat is written every
+// minute. (The battery warning is one of the balloons of notices_windows.)
 void powerTick(shell& s);
 // WM_POWERBROADCAST.
 void onPowerBroadcast(shell& s, WPARAM event);

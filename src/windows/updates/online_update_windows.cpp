@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "http_windows.hpp"
+#include "notices_windows.hpp"
 #include "online_update.hpp"
 #include "rollback_settings.hpp"
 #include "settings.hpp"
@@ -19,18 +20,6 @@ namespace {
 void onlineDialog(shell& s, const onlineMessage& message) {
   const modalScope modal(s);
   updateMessage(s.mainWindow, message.text, message.flags);
-}
-
-// A balloon for the known release, at most once per version.
-void onlineNotify(shell& s) {
-  prefs& p = s.app.appPrefs;
-  const auto notice = onlineNotice(s.app.online, s.trayIconShown, p.LastReleaseNotice, p.Lang);
-  if (!notice) return;
-  // A refused balloon is tried again on a later tick.
-  if (!balloon(s, notice->title, notice->info, NIF_INFO)) return;
-  s.balloonDay = kNoTime;  // a click on it opens the widget as it is
-  p.LastReleaseNotice = s.app.online.knownRelease.Version;
-  savePrefs(p);
 }
 
 void onlineApply(shell& s, bool interactive) {
@@ -69,7 +58,9 @@ void onlineResultArrived(shell& s, onlineResult result) {
   if (!outcome.accepted) return;
   if (outcome.dialog) onlineDialog(s, *outcome.dialog);
   if (outcome.apply) onlineApply(s, true);
-  if (outcome.notify) onlineNotify(s);
+  // A balloon for the known release, at most once per version; a refused one
+  // is tried again on a later tick.
+  if (outcome.notify) notifyRelease(s);
 }
 
 void beginOnlineUpdate(shell& s, bool interactive, bool download) {
@@ -98,7 +89,6 @@ void onlineTick(shell& s) {
     beginOnlineUpdate(s, false, false);
     return;
   }
-  if (plan.notify) onlineNotify(s);
   if (plan.download) beginOnlineUpdate(s, false, true);
 }
 

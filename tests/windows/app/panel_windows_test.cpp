@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "cadence.hpp"
 #include "display.hpp"
 #include "headline.hpp"
 #include "main_windows.hpp"
+#include "notices.hpp"
 #include "settings_panel_windows.hpp"
 #include "test_support.hpp"
 #include "themes.hpp"

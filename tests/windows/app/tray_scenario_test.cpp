@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "build_config.hpp"
-#include "cadence.hpp"
 #include "display.hpp"
 #include "kyiv_zone.hpp"
+#include "notice_store.hpp"
 #include "scenario_support.hpp"
 #include "schedule.hpp"
 #include "screenshot.hpp"

@@ -87,32 +87,6 @@ TEST_F(RefreshCycle, ResultOfAnEarlierPlaceIsDropped) {
   EXPECT_FALSE(std::filesystem::exists(appData_.path() / "KestroTray" / "queue-kyiv-4.2.json"));
 }
 
-TEST_F(RefreshCycle, RemindersShownAreTakenOverFromTheOlderStoreAtStart) {
-  const std::int64_t now = splitSeconds(clockNow()).whole.time_since_epoch().count();
-  const auto folder = appData_.path() / "KestroTray";
-  std::filesystem::create_directories(folder);
-  const std::string recent = "kyiv/3.1/" + std::to_string(now - 3600);
-  const std::string older =
-      "{\"" + recent + "\":" + std::to_string(now - 1800) + ",\"kyiv/3.1/1700000000\":1700000000}";
-  kestro::testing::writeFile(folder / std::string(kLegacyNoticesFile), older);
-  app().appPrefs.AlertMinutes = 15;
-
-  // The older store's keys gain the single lead time of that version; what
-  // is older than three days goes; the current store is written, the older
-  // one left as it was.
-  win::restoreNotices(shell_);
-  const notices expected{{recent, now - 1800}, {recent + "/15", now - 1800}};
-  EXPECT_EQ(app().sentNotices, expected);
-  EXPECT_EQ(decodeNotices(kestro::testing::readFile(folder / std::string(kNoticesFile))), expected);
-  EXPECT_EQ(kestro::testing::readFile(folder / std::string(kLegacyNoticesFile)), older);
-
-  // Once there is a current store, the older one is not read again.
-  kestro::testing::writeFile(folder / std::string(kNoticesFile),
-                             "{\"lviv/1.1/60/5\":" + std::to_string(now) + "}");
-  win::restoreNotices(shell_);
-  EXPECT_EQ(app().sentNotices, (notices{{"lviv/1.1/60/5", now}}));
-}
-
 TEST_F(RefreshCycle, ExitWithADownloadRunningEndsItsTask) {
   win::refresh(shell_);
   ASSERT_TRUE(schedule().download.handle().has_value());
