@@ -5,7 +5,9 @@ namespace kestro::win {
 namespace {
 
 // One system DLL and the functions looked up in it. The module is never
-// freed: the calls bound from it are kept for the life of the process.
+// freed: the calls bound from it are kept for the life of the process. The
+// program's entry makes the system folder the default already; asking for it
+// here as well keeps the binding safe in every program linked with it.
 class systemLibrary {
  public:
   explicit systemLibrary(const wchar_t* name)
