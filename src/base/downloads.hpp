@@ -32,6 +32,19 @@ enum class downloadMessage : unsigned {
   online = 0x8005,     // the release feed and packages
 };
 
+// The name of a kind's task threads.
+constexpr std::string_view downloadThreadName(downloadMessage message) {
+  switch (message) {
+    case downloadMessage::schedule:
+      return "Kestro calendar download";
+    case downloadMessage::incidents:
+      return "Kestro region page download";
+    case downloadMessage::online:
+      return "Kestro release download";
+  }
+  return "Kestro download";
+}
+
 // The window thread's hold on the latest download of one kind: the ticket
 // its record must carry and, while it runs, its task's cancel handle.
 class downloadTicket {
@@ -125,7 +138,7 @@ class downloadChannel final : public detail::channelBase {
   using handler = std::function<void(Record)>;
 
   downloadChannel(downloadHub& hub, downloadMessage message, std::size_t capacity)
-      : channelBase(hub, message), runner_(capacity) {}
+      : channelBase(hub, message), runner_(capacity, downloadThreadName(message)) {}
   ~downloadChannel() { runner_.stop(); }
 
   // Runs `work(job)` on a task of its own, on a copy of `job`; its record

@@ -14,10 +14,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "http.hpp"
+#include "thread_name.hpp"
 
 namespace kestro {
 
@@ -87,13 +90,14 @@ class boundedQueue {
 // Runs the tasks of one kind and owns their result queue. Destroying the
 // runner (or `stop`) cancels the tasks still running, closes the queue and
 // waits for their threads, so no task ever touches a queue that is gone.
+// Each task's thread carries the runner's name, which says what it does.
 template <typename Record>
 class taskRunner {
  public:
   using work = std::function<Record(const cancelHandle&)>;
   using announce = std::function<void()>;
 
-  explicit taskRunner(std::size_t capacity) : results_(capacity) {}
+  taskRunner(std::size_t capacity, std::string_view name) : results_(capacity), name_(name) {}
   ~taskRunner() { stop(); }
   taskRunner(const taskRunner&) = delete;
   taskRunner& operator=(const taskRunner&) = delete;
@@ -108,6 +112,7 @@ class taskRunner {
     try {
       slot.thread = std::thread(
           [this, cancel, task = std::move(task), done = std::move(done), finished = slot.finished] {
+            nameThisThread(name_);
             if (results_.push(task(cancel), cancel) && done) done();
             finished->store(true);
           });
@@ -146,6 +151,7 @@ class taskRunner {
   }
 
   boundedQueue<Record> results_;
+  const std::string name_;
   std::list<runningTask> running_;
 };
 

@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
-#if defined(__GLIBC__)
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #endif
 
@@ -206,6 +210,71 @@ TEST_F(Downloads, StopCancelsAndWaitsForTheTasks) {
   EXPECT_EQ(channel_.waiting(), 0u);
   EXPECT_EQ(posted_.size(), 0u);
   hub_.stop();  // again, as the channel's own end does
+}
+
+// The calling thread's name as a debugger reads it; nullopt where the system
+// cannot tell.
+std::optional<std::string> threadName() {
+#ifdef _WIN32
+  // Bound by hand: the test asks for it where the program only names.
+  using getDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const auto get = reinterpret_cast<getDescription>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  PWSTR text = nullptr;
+  if (!get || FAILED(get(GetCurrentThread(), &text))) return std::nullopt;
+  std::string name;
+  for (const wchar_t* c = text; *c; ++c) name += static_cast<char>(*c);  // the names are ASCII
+  LocalFree(text);
+  return name;
+#else
+  char name[16] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return std::nullopt;
+  return std::string(name);
+#endif
+}
+
+struct nameRecord {
+  std::uint64_t ticket = 0;
+  std::optional<std::string> name;
+  std::optional<error> err;
+};
+
+TEST(DownloadThreads, EachKindsTasksCarryItsName) {
+  const struct {
+    downloadMessage kind;
+    std::string_view name;
+  } kinds[] = {
+      {downloadMessage::schedule, "Kestro calendar download"},
+      {downloadMessage::incidents, "Kestro region page download"},
+      {downloadMessage::online, "Kestro release download"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    downloadHub hub;
+    downloadChannel<nameRecord> channel(hub, k.kind, 1);
+    downloadTicket ticket;
+    std::optional<nameRecord> got;
+    const cancelHandle cancel = ticket.begin();
+    channel.start(
+        testJob{ticket.ticket(), cancel, 0},
+        [](const testJob& j) {
+          return nameRecord{j.ticket, threadName(), std::nullopt};
+        },
+        [&](nameRecord r) { got = std::move(r); });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!got && std::chrono::steady_clock::now() < deadline) {
+      hub.deliver(static_cast<unsigned>(k.kind));
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(got) << "the task never ended";
+    ASSERT_TRUE(got->name) << "the system does not tell a thread's name";
+#ifdef _WIN32
+    EXPECT_EQ(*got->name, k.name);
+#else
+    EXPECT_EQ(*got->name, k.name.substr(0, 15)) << "Linux keeps 15 bytes";
+#endif
+    EXPECT_NE(threadName(), got->name) << "the test's own thread was named";
+  }
 }
 
 }  // namespace

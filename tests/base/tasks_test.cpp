@@ -56,7 +56,7 @@ TEST(BoundedQueue, CancelledProducerGivesUpOnAFullQueue) {
 }
 
 TEST(TaskRunner, EachTaskGivesOneRecordThenAnnounces) {
-  taskRunner<int> runner(4);
+  taskRunner<int> runner(4, "test tasks");
   std::atomic<int> announced{0};
   for (int i = 1; i <= 3; ++i) {
     ASSERT_TRUE(runner.start(
@@ -76,7 +76,7 @@ TEST(TaskRunner, StopCancelsRunningTasksAndWaitsForThem) {
   std::atomic<bool> sawCancel{false};
   std::atomic<int> announced{0};
   {
-    taskRunner<int> runner(1);
+    taskRunner<int> runner(1, "test tasks");
     // One record fills the queue; the second task then waits to push its
     // own, and the third waits for its cancel.
     ASSERT_TRUE(runner.start(

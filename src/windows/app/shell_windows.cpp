@@ -1,7 +1,6 @@
 #include "shell_windows.hpp"
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 #include "incidents_windows.hpp"
@@ -140,23 +139,6 @@ void menu(shell& s, int kind) {
   }
   hoverAtPointer(s);
   performMenu(s, chosen);
-}
-
-const fileDialogCalls& fileDialog() {
-  static const fileDialogCalls bound = [] {
-    fileDialogCalls calls;
-    if (HMODULE library = LoadLibraryW(L"comdlg32.dll")) {
-      const auto bind = [library](auto& call, const char* name) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(
-            reinterpret_cast<void*>(GetProcAddress(library, name)));
-      };
-      bind(calls.open, "GetOpenFileNameW");
-      bind(calls.save, "GetSaveFileNameW");
-      bind(calls.lastError, "CommDlgExtendedError");
-    }
-    return calls;
-  }();
-  return bound;
 }
 
 void openURL(const shell& s, std::string_view address) {

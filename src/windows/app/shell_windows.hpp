@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <commdlg.h>
 #include <shellapi.h>
 
 #include <array>
@@ -23,6 +22,7 @@
 #include "panels.hpp"
 #include "rounded_windows.hpp"
 #include "settings_panel.hpp"
+#include "system_calls_windows.hpp"
 #include "theme_style_windows.hpp"
 #include "tray.hpp"
 #include "win_handles.hpp"
@@ -111,17 +111,6 @@ inline shownPanel shownOf(const shell& s) {
 inline bool mainFocusShown(const shell& s, int id) {
   return s.focusCues && s.mainFocus == id;
 }
-
-// The common file dialogs. Their DLL brings the shell's controls and the
-// printer spooler with it (under Wine the CUPS client too): it is loaded,
-// and stays, the first time a file is picked or saved, not at every start.
-// A call is null when the DLL or the function is missing.
-struct fileDialogCalls {
-  BOOL(WINAPI* open)(LPOPENFILENAMEW) = nullptr;
-  BOOL(WINAPI* save)(LPOPENFILENAMEW) = nullptr;
-  DWORD(WINAPI* lastError)() = nullptr;
-};
-const fileDialogCalls& fileDialog();
 
 // Keeps `modalOpen` set for a scope, so that the widget stays while dialogs
 // and boxes take activation from it; the value before is put back after.

@@ -3,12 +3,12 @@
 #include <oleacc.h>
 
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "accessible.hpp"
 #include "power_windows.hpp"
 #include "shell_windows.hpp"
+#include "system_calls_windows.hpp"
 #include "wide_windows.hpp"
 
 namespace kestro::win {
@@ -60,40 +60,10 @@ LONG roleOf(accRole role) {
   return ROLE_SYSTEM_STATICTEXT;
 }
 
-// COM and Active Accessibility matter only once a screen reader asks: their
-// DLLs (and the apartment's hidden window) come the first time one does,
-// not at every start. A call is null when its DLL or function is missing.
-struct accessCalls {
-  HRESULT(WINAPI* initialize)(LPVOID, DWORD) = nullptr;
-  void(WINAPI* uninitialize)() = nullptr;
-  LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, LPUNKNOWN) = nullptr;
-  HRESULT(WINAPI* objectFromWindow)(HWND, DWORD, REFIID, void**) = nullptr;
-  BSTR(WINAPI* allocString)(const OLECHAR*, UINT) = nullptr;
-};
-
-const accessCalls& access() {
-  static const accessCalls bound = [] {
-    accessCalls calls;
-    const auto bind = [](const wchar_t* dll, auto& call, const char* name) {
-      if (HMODULE library = LoadLibraryW(dll)) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(
-            reinterpret_cast<void*>(GetProcAddress(library, name)));
-      }
-    };
-    bind(L"ole32.dll", calls.initialize, "CoInitializeEx");
-    bind(L"ole32.dll", calls.uninitialize, "CoUninitialize");
-    bind(L"oleacc.dll", calls.lresultFromObject, "LresultFromObject");
-    bind(L"oleacc.dll", calls.objectFromWindow, "AccessibleObjectFromWindow");
-    bind(L"oleaut32.dll", calls.allocString, "SysAllocStringLen");
-    return calls;
-  }();
-  return bound;
-}
-
 // The reader frees what it gets with SysFreeString: only oleaut32's own
 // allocator will do.
 BSTR bstr(std::wstring_view units) {
-  const auto alloc = access().allocString;
+  const auto alloc = accessibility().allocString;
   return alloc ? alloc(units.data(), static_cast<UINT>(units.size())) : nullptr;
 }
 BSTR bstr(std::string_view text) {
@@ -181,7 +151,7 @@ class accessibleObject final : public IAccessible {
     if (!parent) return E_POINTER;
     *parent = nullptr;
     if (!s_) return CO_E_OBJNOTCONNECTED;
-    const auto fromWindow = access().objectFromWindow;
+    const auto fromWindow = accessibility().objectFromWindow;
     if (!fromWindow) return E_FAIL;
     return fromWindow(s_->mainWindow, static_cast<DWORD>(OBJID_WINDOW), __uuidof(IDispatch),
                       reinterpret_cast<void**>(parent));
@@ -442,11 +412,11 @@ class accessibleObject final : public IAccessible {
 
 accessibleServer::~accessibleServer() {
   disconnect();
-  if (comStarted_) access().uninitialize();
+  if (comStarted_) accessibility().uninitialize();
 }
 
 LRESULT accessibleServer::answer(shell& s, WPARAM wParam) {
-  const accessCalls& calls = access();
+  const accessibilityCalls& calls = accessibility();
   if (!calls.lresultFromObject) return 0;
   if (!comTried_) {
     // Without an apartment on the window thread LresultFromObject fails

@@ -1,5 +1,6 @@
 #include "display_windows.hpp"
 
+#include "system_calls_windows.hpp"
 #include "win_handles.hpp"
 
 namespace kestro::win {
@@ -12,14 +13,8 @@ void readClient(HWND window, geometry& g) {
 }
 
 int widgetDPI(HWND window) {
-  using getDpiForWindow = UINT(WINAPI*)(HWND);
-  static const auto bound = [] {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<getDpiForWindow>(
-                        reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
-                  : nullptr;
-  }();
-  const UINT dpi = bound ? bound(window) : 0;
+  const auto forWindow = getDpiForWindow();
+  const UINT dpi = forWindow ? forWindow(window) : 0;
   return dpi != 0 ? static_cast<int>(dpi) : 96;
 }
 

@@ -15,7 +15,9 @@
 #include "startup_windows.hpp"
 #include "storage.hpp"
 #include "storage_windows.hpp"
+#include "system_calls_windows.hpp"
 #include "text.hpp"
+#include "thread_name.hpp"
 #include "update.hpp"
 #include "wide_windows.hpp"
 #include "win_handles.hpp"
@@ -245,7 +247,7 @@ std::expected<filePath, error> updatePick(HWND owner, bool rollback, int lang) {
   dialog.lpstrDefExt = L"kestroupdate";
   const fileDialogCalls& calls = fileDialog();
   if (!calls.open || !calls.lastError)
-    return std::unexpected(win32Error("LoadLibraryW", GetLastError()));
+    return std::unexpected(win32Error("LoadLibraryExW", calls.failure));
   if (calls.open(&dialog)) {
     file.resize(file.find(L'\0'));
     return filePath(file);
@@ -438,6 +440,7 @@ void updateCleanupAfterStart(processArgs args) {
   if (!own) return;
   const filePath stage = pathFromUtf8(*own).parent_path() / pathFromUtf8(cleanup.stage);
   std::thread([stage, pid = cleanup.pid] {
+    nameThisThread("Kestro update cleanup");
     if (updateWaitPID(pid, 15s)) updateClean(stage);
   }).detach();
 }
