@@ -91,6 +91,20 @@ TEST(ClientArea, MapsMouseMessagesBothWays) {
   EXPECT_EQ(design.logical(packed(439, 474)).x, 439);
   EXPECT_EQ(design.logical(packed(439, 474)).y, 474);
 
+  // A font never grows faster than the boxes around it: its height is rounded
+  // down from the smaller scale (the widget at 120, 144 and 192 DPI).
+  const struct {
+    clientArea client;
+    int size, want;
+  } fonts[] = {
+      {{605, 653}, 12, 16},  {{605, 653}, 13, 17}, {{726, 784}, 12, 19}, {{726, 784}, 14, 23},
+      {{968, 1045}, 13, 28}, {{440, 200}, 19, 8},  {{10, 10}, 12, 1},
+  };
+  for (const auto& f : fonts) {
+    EXPECT_EQ(f.client.fontPixels(f.size), f.want) << f.client.width << " x " << f.client.height;
+  }
+  EXPECT_EQ(design.fontPixels(17), 17);
+
   const clientArea doubled{880, 950};
   EXPECT_EQ(doubled.textRect(18, 111, 422, 228), (pixelRect{36, 222, 844, 456}));
   const struct {

@@ -113,8 +113,9 @@ void tabButtons(shell& s, canvas& c, instant now) {
     } else if (tab == 2 && s.selectedTab != 2 && incidentActiveNow(s, now)) {
       color = p.outage;  // an emergency going on now, though its tab is not shown
     }
+    // Kept 5 units in from the edges: clear of a 2-unit ring by as much again.
     const field f = mainField(id);
-    c.txt(tabLabel(tab, now, lang), f.x + 2, 75, f.w - 4, 12, color, selected, kCentre);
+    c.txt(tabLabel(tab, now, lang), f.x + 5, 75, f.w - 10, 12, color, selected, kCentre);
   }
   const std::uint32_t refreshColor = paintMainButton(s, c, kFieldRefresh, p.card).third;
   const bool running = s.selectedTab == 2 ? incidentsFetching(s) : s.app.schedule.fetching;

@@ -22,7 +22,7 @@ void clearRounded(drawingCache& cache) {
 }
 
 HFONT canvas::font(int size, bool bold) {
-  const int height = std::max(client_.py(size), 1);
+  const int height = client_.fontPixels(size);
   fontHandle& cached = cache_.fonts[height * 2 + (bold ? 1 : 0)];
   // A failed creation is remembered as empty and tried again next time.
   if (!cached) {
@@ -43,8 +43,11 @@ void canvas::txt(std::string_view text, int x, int y, int w, int size, std::uint
   SetBkMode(dc_, TRANSPARENT);
   const pixelRect box = client_.textRect(x, y, x + w, y + size + 10);
   RECT rect{box.left, box.top, box.right, box.bottom};
+#if KESTRO_SYSTEM_SEAMS
+  if (cache_.textLog) cache_.textLog->push_back({line, rect, chosen, (flags & kMayCut) != 0});
+#endif
   DrawTextW(dc_, line.c_str(), -1, &rect,
-            flags | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS);
+            (flags & ~kMayCut) | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS);
   if (previous) SelectObject(dc_, previous);
 }
 

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "display.hpp"
 #include "rounded_pixels.hpp"
@@ -21,10 +23,23 @@ constexpr COLORREF rgb(std::uint32_t c) {
   return (c & 0xFF00) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
 }
 
+#if KESTRO_SYSTEM_SEAMS
+// A line txt drew, as the test that every label fits its box reads it back.
+struct drawnText {
+  std::wstring text;
+  RECT rect{};
+  HFONT font = nullptr;
+  bool mayCut = false;
+};
+#endif
+
 struct drawingCache {
   std::map<int, fontHandle> fonts;  // by pixel height × 2 + bold
   cornerCache<bitmapHandle> corners;
   memoryDC cornerDC;  // the AlphaBlend source, made on first use
+#if KESTRO_SYSTEM_SEAMS
+  std::vector<drawnText>* textLog = nullptr;  // when set, txt adds each line to it
+#endif
 };
 
 // Releases the corner bitmaps and their device context.
@@ -32,6 +47,9 @@ void clearRounded(drawingCache& cache);
 
 // Text alignment flags of txt.
 inline constexpr UINT kLeft = 0, kCentre = DT_CENTER, kRight = DT_RIGHT;
+// Free-form text from outside the program (a report, a release's notes),
+// which may be longer than any box: it ends in "…". Every other line fits.
+inline constexpr UINT kMayCut = 0x80000000u;
 
 // One paint's drawing surface. Nothing here reports an error: a failed
 // resource falls back to a plainer drawing or to nothing.
@@ -44,7 +62,8 @@ class canvas {
   HDC dc() const { return dc_; }
   HFONT font(int size, bool bold);
 
-  // One line at the top of a box size + 10 units tall; too long ends in "…".
+  // One line at the top of a box size + 10 units tall; too long ends in "…"
+  // (which only a kMayCut line should ever need).
   void txt(std::string_view text, int x, int y, int w, int size, std::uint32_t color, bool bold,
            UINT flags = kLeft);
   void txt(std::string_view text, const textSpot& at, std::uint32_t color, bool bold,
