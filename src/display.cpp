@@ -55,6 +55,10 @@ int clientArea::fontPixels(int size) const {
   return static_cast<int>(std::max<std::int64_t>(std::min(across, down), 1));
 }
 
+int clientArea::borderPixels(int units) const {
+  return std::max(std::min(px(units), py(units)), 1);
+}
+
 pixelPoint clientArea::logical(pixelPoint pixel) const {
   return {cursorLogical(pixel.x, width, kDesignWidth),
           cursorLogical(pixel.y, height, kDesignHeight)};

@@ -104,6 +104,11 @@ TEST(ClientArea, MapsMouseMessagesBothWays) {
     EXPECT_EQ(f.client.fontPixels(f.size), f.want) << f.client.width << " x " << f.client.height;
   }
   EXPECT_EQ(design.fontPixels(17), 17);
+  // A border is one whole number of pixels on every edge, at least one.
+  EXPECT_EQ((clientArea{605, 653}.borderPixels(2)), 3);
+  EXPECT_EQ((clientArea{726, 784}.borderPixels(1)), 2);
+  EXPECT_EQ((clientArea{968, 1045}.borderPixels(2)), 4);
+  EXPECT_EQ((clientArea{100, 100}.borderPixels(1)), 1);
 
   const clientArea doubled{880, 950};
   EXPECT_EQ(doubled.textRect(18, 111, 422, 228), (pixelRect{36, 222, 844, 456}));

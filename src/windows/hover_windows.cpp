@@ -9,18 +9,15 @@ buttonColors panelButton(canvas& c, const palette& p, const field& f, int radius
   const int inner = std::max(radius - 2, 2);
   if (hovered) {
     const hoverPaint h = hoverColors(p);
-    c.box(f.x, f.y, f.w, f.h, radius, h.ring);
-    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, inner, h.fill);
+    c.outlined(f, radius, 2, h.ring, inner, h.fill);
     return {h.text, h.text, h.text};
   }
   if (selected) {
-    c.box(f.x, f.y, f.w, f.h, radius, p.accent);
-    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, inner, fill);
+    c.outlined(f, radius, 2, p.accent, inner, fill);
   } else if (fill != kNoFill && p.card == p.background) {
     // Cards in the background colour (high contrast's) leave a button no
     // edge: outline it, as Windows draws its buttons in that mode.
-    c.box(f.x, f.y, f.w, f.h, radius, p.line);
-    c.box(f.x + 1, f.y + 1, f.w - 2, f.h - 2, inner, fill);
+    c.outlined(f, radius, 1, p.line, inner, fill);
   } else if (fill != kNoFill) {
     c.box(f.x, f.y, f.w, f.h, radius, fill);
   }

@@ -88,9 +88,10 @@ buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
 // is drawn as an outline, so it differs from a definite one by more than colour.
 void slotBox(const shell& s, canvas& c, field f, int radius, bool possible) {
   const palette& p = s.theme.activePalette;
-  c.box(f.x, f.y, f.w, f.h, radius, possible ? p.possible : p.outage);
   if (possible && s.theme.highContrast && f.w > 4 && f.h > 4) {
-    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, std::max(radius - 2, 1), p.background);
+    c.outlined(f, radius, 2, p.possible, std::max(radius - 2, 1), p.background);
+  } else {
+    c.box(f.x, f.y, f.w, f.h, radius, possible ? p.possible : p.outage);
   }
 }
 
@@ -103,9 +104,7 @@ void tabButtons(shell& s, canvas& c, instant now) {
     const std::uint32_t first = paintMainButton(s, c, id, selected ? p.selectedFill : p.card).first;
     if (selected && s.theme.highContrast && s.mainHover != id && !mainFocusShown(s, id)) {
       // The system colours leave the selected tab no fill of its own: ring it.
-      const field f = mainField(id);
-      c.box(f.x, f.y, f.w, f.h, 12, p.good);
-      c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, 10, p.selectedFill);
+      c.outlined(mainField(id), 12, 2, p.good, 10, p.selectedFill);
     }
     std::uint32_t color = p.text;
     if (s.mainHover == id) {
@@ -140,9 +139,10 @@ void paintTimeline(shell& s, canvas& c, instant now, instant shown,
   const palette& p = s.theme.activePalette;
   const field bar = kTimelineBar;
   if (s.theme.highContrast) {
-    c.box(bar.x - 1, bar.y - 1, bar.w + 2, bar.h + 2, 11, p.line);
+    c.outlined({bar.x - 1, bar.y - 1, bar.w + 2, bar.h + 2}, 11, 1, p.line, 10, p.selectedFill);
+  } else {
+    c.box(bar.x, bar.y, bar.w, bar.h, 10, p.selectedFill);
   }
-  c.box(bar.x, bar.y, bar.w, bar.h, 10, p.selectedFill);
   for (const slot& each : slots) {
     const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
     if (x2 > x1) slotBox(s, c, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7, each.Possible);

@@ -52,14 +52,26 @@ void canvas::txt(std::string_view text, int x, int y, int w, int size, std::uint
 }
 
 void canvas::box(int x, int y, int w, int h, int radius, std::uint32_t color) {
-  const int left = client_.px(x), top = client_.py(y);
-  const int right = client_.px(x + w), bottom = client_.py(y + h);
+  boxPixels(client_.textRect(x, y, x + w, y + h), radius, color);
+}
+
+void canvas::outlined(const field& f, int radius, int thickness, std::uint32_t ring,
+                      int innerRadius, std::uint32_t fill) {
+  const pixelRect outer = client_.textRect(f.x, f.y, f.x + f.w, f.y + f.h);
+  const int t = client_.borderPixels(thickness);
+  boxPixels(outer, radius, ring);
+  boxPixels({outer.left + t, outer.top + t, outer.right - t, outer.bottom - t}, innerRadius, fill);
+}
+
+void canvas::boxPixels(pixelRect b, int radius, std::uint32_t color) {
   const int r = radius >= 8 ? radius + 4 : radius;
-  if (paintRounded(left, top, right, bottom, client_.px(r) / 2, client_.py(r) / 2, color)) return;
+  if (paintRounded(b.left, b.top, b.right, b.bottom, client_.px(r) / 2, client_.py(r) / 2, color)) {
+    return;
+  }
   const selectObject brush(dc_, static_cast<HBRUSH>(stock(DC_BRUSH)));
   const selectObject pen(dc_, static_cast<HPEN>(stock(NULL_PEN)));
   SetDCBrushColor(dc_, rgb(color));
-  RoundRect(dc_, left, top, right, bottom, client_.px(r), client_.py(r));
+  RoundRect(dc_, b.left, b.top, b.right, b.bottom, client_.px(r), client_.py(r));
 }
 
 void canvas::ln(int x1, int y1, int x2, int y2, std::uint32_t color) {

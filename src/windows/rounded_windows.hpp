@@ -71,6 +71,12 @@ class canvas {
     txt(text, at.x, at.y, at.w, at.size, color, bold, flags);
   }
   void box(int x, int y, int w, int h, int radius, std::uint32_t color);
+  // A box with a border `thickness` units wide in `ring` around `fill`. The
+  // border is scaled to whole pixels once and inset on all four edges alike;
+  // two boxes scaled edge by edge would give a 2-unit border 2 pixels on one
+  // side and 3 on the next.
+  void outlined(const field& f, int radius, int thickness, std::uint32_t ring, int innerRadius,
+                std::uint32_t fill);
   // One pixel wide; the end point is not drawn.
   void ln(int x1, int y1, int x2, int y2, std::uint32_t color);
   // At device pixels, not scaled.
@@ -84,6 +90,7 @@ class canvas {
 
  private:
   HBITMAP cornerBitmap(int rx, int ry, std::uint32_t color);
+  void boxPixels(pixelRect r, int radius, std::uint32_t color);
 
   HDC dc_;
   const clientArea& client_;
