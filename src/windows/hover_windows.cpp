@@ -33,4 +33,24 @@ void paintPanelNav(canvas& c, const palette& p, int navHover) {
   c.txt("×", 385, 22, 36, 21, close.second, false, kCentre);
 }
 
+void paintTrack(canvas& c, const palette& p, bool highContrast, const field& f, int radius,
+                std::uint32_t fill) {
+  if (highContrast) {
+    c.outlined({f.x - 1, f.y - 1, f.w + 2, f.h + 2}, radius + 1, 1, p.line, radius, fill);
+  } else {
+    c.box(f.x, f.y, f.w, f.h, radius, fill);
+  }
+}
+
+void paintOutage(canvas& c, const palette& p, bool highContrast, const field& f, int radius,
+                 bool possible) {
+  if (possible && highContrast && f.w > 4 && f.h > 4) {
+    // A thin track's outline is thinner, or nothing would be left inside.
+    const int ring = f.h < 8 ? 1 : 2;
+    c.outlined(f, radius, ring, p.possible, std::max(radius - ring, 1), p.background);
+  } else {
+    c.box(f.x, f.y, f.w, f.h, radius, possible ? p.possible : p.outage);
+  }
+}
+
 }  // namespace kestro::win

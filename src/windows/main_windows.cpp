@@ -84,17 +84,6 @@ buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
   return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, focused);
 }
 
-// A slot on the timeline or in the list. In high contrast a possible outage
-// is drawn as an outline, so it differs from a definite one by more than colour.
-void slotBox(const shell& s, canvas& c, field f, int radius, bool possible) {
-  const palette& p = s.theme.activePalette;
-  if (possible && s.theme.highContrast && f.w > 4 && f.h > 4) {
-    c.outlined(f, radius, 2, p.possible, std::max(radius - 2, 1), p.background);
-  } else {
-    c.box(f.x, f.y, f.w, f.h, radius, possible ? p.possible : p.outage);
-  }
-}
-
 void tabButtons(shell& s, canvas& c, instant now) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
@@ -138,14 +127,12 @@ void paintTimeline(shell& s, canvas& c, instant now, instant shown,
                    const std::vector<slot>& slots) {
   const palette& p = s.theme.activePalette;
   const field bar = kTimelineBar;
-  if (s.theme.highContrast) {
-    c.outlined({bar.x - 1, bar.y - 1, bar.w + 2, bar.h + 2}, 11, 1, p.line, 10, p.selectedFill);
-  } else {
-    c.box(bar.x, bar.y, bar.w, bar.h, 10, p.selectedFill);
-  }
+  paintTrack(c, p, s.theme.highContrast, bar, 10, p.selectedFill);
   for (const slot& each : slots) {
     const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
-    if (x2 > x1) slotBox(s, c, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7, each.Possible);
+    if (x2 > x1)
+      paintOutage(c, p, s.theme.highContrast, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7,
+                  each.Possible);
   }
   if (s.selectedTab == 0 && !slots.empty()) {
     const int x = 18 + timelineX(now, shown);
@@ -169,7 +156,7 @@ void paintIntervals(shell& s, canvas& c, const std::vector<slot>& slots) {
     const field row = intervalRow(static_cast<int>(j));
     const int y = row.y;
     c.box(row.x, y, row.w, row.h, 8, p.card);
-    slotBox(s, c, {28, y + 6, 8, 8}, 5, each.Possible);
+    paintOutage(c, p, s.theme.highContrast, {28, y + 6, 8, 8}, 5, each.Possible);
     c.txt(intervalLabel(each), 48, y + 1, 202, 14, p.text, true);
     c.txt(intervalDuration(each, lang), 275, y + 2, 134, 13, p.subtext, false, kRight);
   }

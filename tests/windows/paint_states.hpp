@@ -184,6 +184,12 @@ inline const paintState kStates[] = {
        s.app.power.log = weekLog(s.app.schedule.currentSnapshot);
        s.weekOpen = true;
      }},
+    {"week-high-contrast",
+     [](win::shell& s) {
+       useTheme(s, "dark", true);
+       s.app.power.log = weekLog(s.app.schedule.currentSnapshot);
+       s.weekOpen = true;
+     }},
     {"battery",
      [](win::shell& s) {
        s.app.power.log = weekLog(s.app.schedule.currentSnapshot);
