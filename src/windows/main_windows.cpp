@@ -135,8 +135,10 @@ void paintTimeline(shell& s, canvas& c, instant now, instant shown,
                   each.Possible);
   }
   if (s.selectedTab == 0 && !slots.empty()) {
+    // Three units over the bar each way: any more reaches the battery line's
+    // descenders above.
     const int x = 18 + timelineX(now, shown);
-    c.ln(x, 258, x, 284, p.text);
+    c.ln(x, kTimelineBar.y - 3, x, kTimelineBar.y + kTimelineBar.h + 3, p.text);
   }
   static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
   for (int i = 0; i < 5; ++i) c.txt(kHours[i], 18 + i * 389 / 4, 286, 20, 11, p.subtext, false);
@@ -173,10 +175,13 @@ void paintFooter(shell& s, canvas& c) {
   const buttonColors status = paintMainButton(s, c, kFieldRefreshMode, kNoFill);
   c.txt(footerStatus(s.app.schedule.currentSnapshot.Saved, s.app.appPrefs.RefreshMinutes, lang), 22,
         445, 223, 12, s.mainHover == kFieldRefreshMode ? status.third : p.faint, false);
-  const buttonColors schedule = paintMainButton(s, c, kFieldScheduleLink, kNoFill);
-  c.txt(tr(kScheduleLink, lang), 257, 443, 82, 14, schedule.third, true, kCentre);
-  const buttonColors region = paintMainButton(s, c, kFieldRegionLink, kNoFill);
-  c.txt(tr(kRegionLink, lang), 341, 443, 82, 14, region.third, true, kCentre);
+  // The links' labels keep 4 units from each edge, clear of a 2-unit ring.
+  for (const int id : {kFieldScheduleLink, kFieldRegionLink}) {
+    const buttonColors link = paintMainButton(s, c, id, kNoFill);
+    const field f = mainField(id);
+    c.txt(tr(id == kFieldScheduleLink ? kScheduleLink : kRegionLink, lang), f.x + 4, 443, f.w - 8,
+          14, link.third, true, kCentre);
+  }
 }
 
 void paintMain(shell& s, canvas& c, instant now) {
@@ -193,7 +198,8 @@ void paintMain(shell& s, canvas& c, instant now) {
   const buttonColors group = paintMainButton(s, c, kFieldGroup, p.card);
   c.txt(groupButtonLabel(s.app.currentQueue, lang), 250, 29, 83, 13, group.third, true, kCentre);
   const buttonColors settings = paintMainButton(s, c, kFieldSettings, p.card);
-  c.txt("⚙", 339, 25, 39, 18, settings.third, true, kCentre);
+  // The gear's ink sits high in its line: two units down centre it.
+  c.txt("⚙", 339, 27, 39, 18, settings.third, true, kCentre);
   const buttonColors close = paintMainButton(s, c, kFieldClose, p.card);
   c.txt("×", 385, 23, 36, 22, close.second, false, kCentre);
 
@@ -604,7 +610,7 @@ void panelPaint(shell& s, HDC dc, instant now) {
   const selectObject selected(memory.get(), bitmap.get());
   if (!selected) return;
 
-  canvas c(memory.get(), client, s.drawing, s.brandIcon.get());
+  canvas c(memory.get(), client, s.drawing, s.moduleHandle, s.brandIcon.get());
   paintFrame(s, c);
   if (const panelKind kind = shownOf(s).kind; kind == panelKind::main) {
     paintMain(s, c, now);

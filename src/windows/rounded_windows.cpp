@@ -19,6 +19,7 @@ HGDIOBJ stock(int object) {
 void clearRounded(drawingCache& cache) {
   cache.corners.clear();
   cache.cornerDC.reset();
+  cache.brands.clear();
 }
 
 HFONT canvas::font(int size, bool bold) {
@@ -82,7 +83,17 @@ void canvas::ln(int x1, int y1, int x2, int y2, std::uint32_t color) {
 }
 
 void canvas::drawBrand(int x, int y, int size) {
-  if (brand_) DrawIconEx(dc_, x, y, brand_, size, size, 0, nullptr, DI_NORMAL);
+  HICON icon = brand_;
+  if (module_ && size > 0) {
+    iconHandle& sized = cache_.brands[size];
+    // A failed load is remembered as empty and tried again next time.
+    if (!sized) {
+      sized.reset(static_cast<HICON>(
+          LoadImageW(module_, MAKEINTRESOURCEW(kBrandIconResource), IMAGE_ICON, size, size, 0)));
+    }
+    if (sized) icon = sized.get();
+  }
+  if (icon) DrawIconEx(dc_, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
 }
 
 void canvas::fillPixels(int left, int top, int right, int bottom, std::uint32_t color) {

@@ -33,8 +33,12 @@ struct drawnText {
 };
 #endif
 
+// The widget's icon among the program's resources.
+inline constexpr int kBrandIconResource = 101;
+
 struct drawingCache {
-  std::map<int, fontHandle> fonts;  // by pixel height × 2 + bold
+  std::map<int, fontHandle> fonts;   // by pixel height × 2 + bold
+  std::map<int, iconHandle> brands;  // the brand icon by pixel size
   cornerCache<bitmapHandle> corners;
   memoryDC cornerDC;  // the AlphaBlend source, made on first use
 #if KESTRO_SYSTEM_SEAMS
@@ -42,7 +46,7 @@ struct drawingCache {
 #endif
 };
 
-// Releases the corner bitmaps and their device context.
+// Releases the corner bitmaps, their device context and the sized brand icons.
 void clearRounded(drawingCache& cache);
 
 // Text alignment flags of txt.
@@ -55,8 +59,11 @@ inline constexpr UINT kMayCut = 0x80000000u;
 // resource falls back to a plainer drawing or to nothing.
 class canvas {
  public:
-  canvas(HDC dc, const clientArea& client, drawingCache& cache, HICON brand) noexcept
-      : dc_(dc), client_(client), cache_(cache), brand_(brand) {}
+  // `module` holds the brand icon in every size; `brand` is drawn when it
+  // cannot be loaded at the size asked for.
+  canvas(HDC dc, const clientArea& client, drawingCache& cache, HINSTANCE module,
+         HICON brand) noexcept
+      : dc_(dc), client_(client), cache_(cache), module_(module), brand_(brand) {}
 
   const clientArea& client() const { return client_; }
   HDC dc() const { return dc_; }
@@ -79,7 +86,8 @@ class canvas {
                 std::uint32_t fill);
   // One pixel wide; the end point is not drawn.
   void ln(int x1, int y1, int x2, int y2, std::uint32_t color);
-  // At device pixels, not scaled.
+  // At device pixels, not scaled: the icon loaded at `size`, so that the
+  // picture is made for that size rather than stretched from another.
   void drawBrand(int x, int y, int size);
   // Pixels [left, right) × [top, bottom).
   void fillPixels(int left, int top, int right, int bottom, std::uint32_t color);
@@ -95,6 +103,7 @@ class canvas {
   HDC dc_;
   const clientArea& client_;
   drawingCache& cache_;
+  HINSTANCE module_;
   HICON brand_;
 };
 

@@ -201,6 +201,17 @@ inline const paintState kStates[] = {
        s.focusCues = true;
        s.mainFocus = kFieldGroup;
      }},
+    {"focus-place",
+     [](win::shell& s) {
+       s.focusCues = true;
+       s.mainFocus = kFieldSettlement;
+     }},
+    {"focus-schedule-en",
+     [](win::shell& s) {
+       s.app.appPrefs.Lang = 2;
+       s.focusCues = true;
+       s.mainFocus = kFieldScheduleLink;
+     }},
     {"today-en-light",
      [](win::shell& s) {
        s.app.appPrefs.Lang = 2;
