@@ -4,6 +4,37 @@
 
 namespace kestro::win {
 
+namespace {
+
+// DwmSetWindowAttribute(window, DWMWA_WINDOW_CORNER_PREFERENCE, DWMWCP_ROUND),
+// bound at run time: dwmapi.dll from the system folder, loaded on the first
+// call and kept for the life of the process. Only Windows 11 (build 22000)
+// knows the attribute; Windows 10 refuses it, and Wine, which has no window
+// manager of its own to round anything, answers every attribute with success,
+// so it is not asked.
+bool dwmRoundCorners(HWND window) {
+  using rtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  using setWindowAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+  static const setWindowAttribute bound = []() -> setWindowAttribute {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || GetProcAddress(ntdll, "wine_get_version")) return nullptr;
+    const auto version = reinterpret_cast<rtlGetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!version || version(&info) != 0 || info.dwBuildNumber < 22000) return nullptr;
+    HMODULE dwm = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return dwm ? reinterpret_cast<setWindowAttribute>(
+                     reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")))
+               : nullptr;
+  }();
+  constexpr DWORD kWindowCornerPreference = 33;
+  constexpr int kRound = 2;
+  return bound && SUCCEEDED(bound(window, kWindowCornerPreference, &kRound, sizeof kRound));
+}
+
+}  // namespace
+
 void readClient(HWND window, geometry& g) {
   RECT r{};
   if (!GetClientRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return;
@@ -56,6 +87,12 @@ void placeWidget(HWND window, geometry& g, const pixelRect& work, bool moveFirst
 
 void shapeWidget(HWND window, geometry& g) {
   if (!window) return;
+  if (!g.systemCornersAsked) {
+    g.systemCornersAsked = true;
+    g.systemCorners = dwmRoundCorners(window);
+    if (g.systemCorners) SetWindowRgn(window, nullptr, TRUE);
+  }
+  if (g.systemCorners) return;
   if (g.client.width == g.shapedWidth && g.client.height == g.shapedHeight) return;
   const pixelSize curve = windowCurve(g.client.width, g.client.height);
   // A rounded-rectangle region leaves out its right and bottom bounds; one

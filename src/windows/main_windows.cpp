@@ -236,8 +236,9 @@ void paintFrame(shell& s, canvas& c) {
   const int l = std::max(client.px(1), 1), t = std::max(client.py(1), 1);
   const pixelSize curve = windowCurve(client.width, client.height);
   const int right = client.width - l, bottom = client.height - t;
-  if (!c.paintRounded(l, t, right, bottom, std::max(curve.width / 2 - l, 1),
-                      std::max(curve.height / 2 - t, 1), p.background)) {
+  // Rounded by the window manager, the window has no corners of ours to paint.
+  if (s.geo.systemCorners || !c.paintRounded(l, t, right, bottom, std::max(curve.width / 2 - l, 1),
+                                             std::max(curve.height / 2 - t, 1), p.background)) {
     c.fillPixels(l, t, right, bottom, p.background);
   }
 }
