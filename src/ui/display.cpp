@@ -49,6 +49,16 @@ pixelPoint pointerPixel(std::int64_t lParam) {
           static_cast<std::int16_t>((bits >> 16) & 0xFFFF)};
 }
 
+int clientArea::fontPixels(int size) const {
+  const std::int64_t across = std::int64_t{size} * width / kDesignWidth;
+  const std::int64_t down = std::int64_t{size} * height / kDesignHeight;
+  return static_cast<int>(std::max<std::int64_t>(std::min(across, down), 1));
+}
+
+int clientArea::borderPixels(int units) const {
+  return std::max(std::min(px(units), py(units)), 1);
+}
+
 pixelPoint clientArea::logical(pixelPoint pixel) const {
   return {cursorLogical(pixel.x, width, kDesignWidth),
           cursorLogical(pixel.y, height, kDesignHeight)};

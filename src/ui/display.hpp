@@ -67,6 +67,12 @@ struct clientArea {
 
   int px(int v) const { return scalePixel(v, width, kDesignWidth); }
   int py(int v) const { return scalePixel(v, height, kDesignHeight); }
+  // The pixel height of a font of design size `size`, rounded down from the
+  // smaller of the two scales: text never outgrows the boxes drawn around it.
+  int fontPixels(int size) const;
+  // A border or line `units` thick in whole pixels, one figure for all four
+  // edges; never thinner than a pixel.
+  int borderPixels(int units) const;
   pixelRect textRect(int left, int top, int right, int bottom) const {
     return {px(left), py(top), px(right), py(bottom)};
   }

@@ -44,17 +44,17 @@ namespace {
 
 constexpr std::array<field, 14> kMainFields{{
     {},
-    {65, 38, 180, 29},    // settlement name
+    {62, 41, 183, 26},    // settlement name, its ring clear of the title and the text
     {250, 21, 83, 32},    // group button
     {339, 21, 39, 32},    // settings
     {385, 21, 36, 32},    // close
-    {18, 67, 96, 33},     // today
-    {120, 67, 100, 33},   // tomorrow
-    {226, 67, 155, 33},   // other outages
+    {18, 67, 104, 33},    // today
+    {128, 67, 110, 33},   // tomorrow
+    {244, 67, 137, 33},   // other outages
     {388, 67, 34, 33},    // refresh
     {18, 437, 230, 29},   // refresh mode
-    {251, 437, 88, 29},   // schedule link
-    {341, 437, 81, 29},   // region link
+    {250, 437, 90, 29},   // schedule link
+    {342, 437, 80, 29},   // region link
     {18, 437, 225, 29},   // incidents footer, left
     {251, 437, 171, 29},  // incidents footer, right
 }};

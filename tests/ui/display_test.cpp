@@ -91,6 +91,25 @@ TEST(ClientArea, MapsMouseMessagesBothWays) {
   EXPECT_EQ(design.logical(packed(439, 474)).x, 439);
   EXPECT_EQ(design.logical(packed(439, 474)).y, 474);
 
+  // A font never grows faster than the boxes around it: its height is rounded
+  // down from the smaller scale (the widget at 120, 144 and 192 DPI).
+  const struct {
+    clientArea client;
+    int size, want;
+  } fonts[] = {
+      {{605, 653}, 12, 16},  {{605, 653}, 13, 17}, {{726, 784}, 12, 19}, {{726, 784}, 14, 23},
+      {{968, 1045}, 13, 28}, {{440, 200}, 19, 8},  {{10, 10}, 12, 1},
+  };
+  for (const auto& f : fonts) {
+    EXPECT_EQ(f.client.fontPixels(f.size), f.want) << f.client.width << " x " << f.client.height;
+  }
+  EXPECT_EQ(design.fontPixels(17), 17);
+  // A border is one whole number of pixels on every edge, at least one.
+  EXPECT_EQ((clientArea{605, 653}.borderPixels(2)), 3);
+  EXPECT_EQ((clientArea{726, 784}.borderPixels(1)), 2);
+  EXPECT_EQ((clientArea{968, 1045}.borderPixels(2)), 4);
+  EXPECT_EQ((clientArea{100, 100}.borderPixels(1)), 1);
+
   const clientArea doubled{880, 950};
   EXPECT_EQ(doubled.textRect(18, 111, 422, 228), (pixelRect{36, 222, 844, 456}));
   const struct {

@@ -55,7 +55,8 @@ TEST(MainFields, HitAtTheRectangleBorders) {
   const struct {
     int x, y, tab, notices, want;
   } cases[] = {
-      {70, 40, 0, 0, kFieldSettlement},
+      {70, 41, 0, 0, kFieldSettlement},
+      {70, 40, 0, 0, kFieldNone},
       {250, 21, 0, 0, kFieldGroup},
       {249, 21, 0, 0, kFieldNone},
       {332, 52, 0, 0, kFieldGroup},
@@ -67,7 +68,8 @@ TEST(MainFields, HitAtTheRectangleBorders) {
       {18, 437, 0, 0, kFieldRefreshMode},
       {18, 437, 1, 0, kFieldRefreshMode},
       {18, 437, 2, 0, kFieldIncidentsLeft},
-      {339, 437, 0, 0, kFieldNone},
+      {339, 437, 0, 0, kFieldScheduleLink},
+      {340, 437, 0, 0, kFieldNone},
       {247, 437, 1, 0, kFieldRefreshMode},
       {247, 437, 2, 0, kFieldNone},
       {421, 465, 2, 0, kFieldIncidentsRight},

@@ -87,16 +87,6 @@ buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
   return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, focused);
 }
 
-// A slot on the timeline or in the list. In high contrast a possible outage
-// is drawn as an outline, so it differs from a definite one by more than colour.
-void slotBox(const shell& s, canvas& c, field f, int radius, bool possible) {
-  const palette& p = s.theme.activePalette;
-  c.box(f.x, f.y, f.w, f.h, radius, possible ? p.possible : p.outage);
-  if (possible && s.theme.highContrast && f.w > 4 && f.h > 4) {
-    c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, std::max(radius - 2, 1), p.background);
-  }
-}
-
 void tabButtons(shell& s, canvas& c, instant now) {
   const palette& p = s.theme.activePalette;
   const int lang = s.app.lang();
@@ -106,9 +96,7 @@ void tabButtons(shell& s, canvas& c, instant now) {
     const std::uint32_t first = paintMainButton(s, c, id, selected ? p.selectedFill : p.card).first;
     if (selected && s.theme.highContrast && s.mainHover != id && !mainFocusShown(s, id)) {
       // The system colours leave the selected tab no fill of its own: ring it.
-      const field f = mainField(id);
-      c.box(f.x, f.y, f.w, f.h, 12, p.good);
-      c.box(f.x + 2, f.y + 2, f.w - 4, f.h - 4, 10, p.selectedFill);
+      c.outlined(mainField(id), 12, 2, p.good, 10, p.selectedFill);
     }
     std::uint32_t color = p.text;
     if (s.mainHover == id) {
@@ -116,8 +104,9 @@ void tabButtons(shell& s, canvas& c, instant now) {
     } else if (tab == 2 && s.selectedTab != 2 && incidentActiveNow(s, now)) {
       color = p.outage;  // an emergency going on now, though its tab is not shown
     }
+    // Kept 5 units in from the edges: clear of a 2-unit ring by as much again.
     const field f = mainField(id);
-    c.txt(tabLabel(tab, now, lang), f.x + 2, 75, f.w - 4, 12, color, selected, kCentre);
+    c.txt(tabLabel(tab, now, lang), f.x + 5, 75, f.w - 10, 12, color, selected, kCentre);
   }
   const std::uint32_t refreshColor = paintMainButton(s, c, kFieldRefresh, p.card).third;
   const bool running = s.selectedTab == 2 ? incidentsFetching(s) : s.app.schedule.fetching;
@@ -141,17 +130,18 @@ void paintTimeline(shell& s, canvas& c, instant now, instant shown,
                    const std::vector<slot>& slots) {
   const palette& p = s.theme.activePalette;
   const field bar = kTimelineBar;
-  if (s.theme.highContrast) {
-    c.box(bar.x - 1, bar.y - 1, bar.w + 2, bar.h + 2, 11, p.line);
-  }
-  c.box(bar.x, bar.y, bar.w, bar.h, 10, p.selectedFill);
+  paintTrack(c, p, s.theme.highContrast, bar, 10, p.selectedFill);
   for (const slot& each : slots) {
     const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
-    if (x2 > x1) slotBox(s, c, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7, each.Possible);
+    if (x2 > x1)
+      paintOutage(c, p, s.theme.highContrast, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7,
+                  each.Possible);
   }
   if (s.selectedTab == 0 && !slots.empty()) {
+    // Three units over the bar each way: any more reaches the battery line's
+    // descenders above.
     const int x = 18 + timelineX(now, shown);
-    c.ln(x, 258, x, 284, p.text);
+    c.ln(x, kTimelineBar.y - 3, x, kTimelineBar.y + kTimelineBar.h + 3, p.text);
   }
   static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
   for (int i = 0; i < 5; ++i) c.txt(kHours[i], 18 + i * 389 / 4, 286, 20, 11, p.subtext, false);
@@ -171,7 +161,7 @@ void paintIntervals(shell& s, canvas& c, const std::vector<slot>& slots) {
     const field row = intervalRow(static_cast<int>(j));
     const int y = row.y;
     c.box(row.x, y, row.w, row.h, 8, p.card);
-    slotBox(s, c, {28, y + 6, 8, 8}, 5, each.Possible);
+    paintOutage(c, p, s.theme.highContrast, {28, y + 6, 8, 8}, 5, each.Possible);
     c.txt(intervalLabel(each), 48, y + 1, 202, 14, p.text, true);
     c.txt(intervalDuration(each, lang), 275, y + 2, 134, 13, p.subtext, false, kRight);
   }
@@ -188,10 +178,13 @@ void paintFooter(shell& s, canvas& c) {
   const buttonColors status = paintMainButton(s, c, kFieldRefreshMode, kNoFill);
   c.txt(footerStatus(s.app.schedule.currentSnapshot.Saved, s.app.appPrefs.RefreshMinutes, lang), 22,
         445, 223, 12, s.mainHover == kFieldRefreshMode ? status.third : p.faint, false);
-  const buttonColors schedule = paintMainButton(s, c, kFieldScheduleLink, kNoFill);
-  c.txt(tr(kScheduleLink, lang), 257, 443, 82, 14, schedule.third, true, kCentre);
-  const buttonColors region = paintMainButton(s, c, kFieldRegionLink, kNoFill);
-  c.txt(tr(kRegionLink, lang), 341, 443, 82, 14, region.third, true, kCentre);
+  // The links' labels keep 4 units from each edge, clear of a 2-unit ring.
+  for (const int id : {kFieldScheduleLink, kFieldRegionLink}) {
+    const buttonColors link = paintMainButton(s, c, id, kNoFill);
+    const field f = mainField(id);
+    c.txt(tr(id == kFieldScheduleLink ? kScheduleLink : kRegionLink, lang), f.x + 4, 443, f.w - 8,
+          14, link.third, true, kCentre);
+  }
 }
 
 void paintMain(shell& s, canvas& c, instant now) {
@@ -208,7 +201,8 @@ void paintMain(shell& s, canvas& c, instant now) {
   const buttonColors group = paintMainButton(s, c, kFieldGroup, p.card);
   c.txt(groupButtonLabel(s.app.currentQueue, lang), 250, 29, 83, 13, group.third, true, kCentre);
   const buttonColors settings = paintMainButton(s, c, kFieldSettings, p.card);
-  c.txt("⚙", 339, 25, 39, 18, settings.third, true, kCentre);
+  // The gear's ink sits high in its line: two units down centre it.
+  c.txt("⚙", 339, 27, 39, 18, settings.third, true, kCentre);
   const buttonColors close = paintMainButton(s, c, kFieldClose, p.card);
   c.txt("×", 385, 23, 36, 22, close.second, false, kCentre);
 
@@ -245,8 +239,9 @@ void paintFrame(shell& s, canvas& c) {
   const int l = std::max(client.px(1), 1), t = std::max(client.py(1), 1);
   const pixelSize curve = windowCurve(client.width, client.height);
   const int right = client.width - l, bottom = client.height - t;
-  if (!c.paintRounded(l, t, right, bottom, std::max(curve.width / 2 - l, 1),
-                      std::max(curve.height / 2 - t, 1), p.background)) {
+  // Rounded by the window manager, the window has no corners of ours to paint.
+  if (s.geo.systemCorners || !c.paintRounded(l, t, right, bottom, std::max(curve.width / 2 - l, 1),
+                                             std::max(curve.height / 2 - t, 1), p.background)) {
     c.fillPixels(l, t, right, bottom, p.background);
   }
 }
@@ -619,7 +614,7 @@ void panelPaint(shell& s, HDC dc, instant now) {
   const selectObject selected(memory.get(), bitmap.get());
   if (!selected) return;
 
-  canvas c(memory.get(), client, s.drawing, s.brandIcon.get());
+  canvas c(memory.get(), client, s.drawing, s.moduleHandle, s.brandIcon.get());
   paintFrame(s, c);
   if (const panelKind kind = shownOf(s).kind; kind == panelKind::main) {
     paintMain(s, c, now);

@@ -49,6 +49,21 @@ setThreadDescriptionCall setThreadDescription() {
   return call;
 }
 
+dwmSetWindowAttributeCall roundedCornersAttribute() {
+  static const auto call = []() -> dwmSetWindowAttributeCall {
+    using rtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || GetProcAddress(ntdll, "wine_get_version")) return nullptr;
+    const auto version = reinterpret_cast<rtlGetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!version || version(&info) != 0 || info.dwBuildNumber < 22000) return nullptr;
+    return bound<dwmSetWindowAttributeCall>(L"dwmapi.dll", "DwmSetWindowAttribute");
+  }();
+  return call;
+}
+
 const fileDialogCalls& fileDialog() {
   static const fileDialogCalls calls = [] {
     fileDialogCalls out;

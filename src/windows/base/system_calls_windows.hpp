@@ -24,6 +24,13 @@ getDpiForWindowCall getDpiForWindow();
 using setThreadDescriptionCall = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 setThreadDescriptionCall setThreadDescription();
 
+// DwmSetWindowAttribute (dwmapi), bound only on Windows 11 (build 22000) and
+// later, the first that round a window's corners when asked; null elsewhere,
+// and under Wine, whose dwmapi answers every attribute with success and
+// rounds nothing.
+using dwmSetWindowAttributeCall = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+dwmSetWindowAttributeCall roundedCornersAttribute();
+
 // The common file dialogs. Their DLL brings the shell's controls and the
 // printer spooler with it (under Wine the CUPS client too): it comes the
 // first time a file is picked or saved, not at every start.

@@ -130,8 +130,9 @@ void paintIncidents(shell& s, canvas& c, instant now) {
       } else if (noticeAlarm(data, notice, state.failed, now)) {
         headerColor = p.outage;
       }
+      // The source's name comes with the report, as long as its author made it.
       c.txt(noticeLabel(notice, lang) + "  ·  " + incidentTime(notice.At) + "  ↗", 30, top + 4, 380,
-            11, headerColor, true);
+            11, headerColor, true, kLeft | kMayCut);
       wrapIncident(c, notice.Text, 30, top + 21, 380, 30, 12, textColor);
       ++id;
     }

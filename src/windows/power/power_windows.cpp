@@ -408,13 +408,14 @@ void paintPowerWeek(shell& s, canvas& c, instant now) {
     const weekRow& row = rows[i];
     const int y = weekRowField(static_cast<int>(i)).y;
     c.txt(row.label, 18, y + 1, 70, 11, i == 0 ? p.accent : p.text, true);
-    c.box(kWeekScaleX, y + 2, kWeekScaleW, 7, 3, p.selectedFill);
+    const bool contrast = s.theme.highContrast;
+    paintTrack(c, p, contrast, {kWeekScaleX, y + 2, kWeekScaleW, 7}, 3, p.selectedFill);
     for (const slot& each : row.scheduled) {
       const int a = kWeekScaleX + timelineX(each.Start, row.dayStart) * kWeekScaleW / 404;
       const int b = kWeekScaleX + timelineX(each.End, row.dayStart) * kWeekScaleW / 404;
-      if (b > a) c.box(a, y + 2, b - a, 7, 3, each.Possible ? p.possible : p.outage);
+      if (b > a) paintOutage(c, p, contrast, {a, y + 2, b - a, 7}, 3, each.Possible);
     }
-    c.box(kWeekScaleX, y + 12, kWeekScaleW, 7, 3, p.card);
+    paintTrack(c, p, contrast, {kWeekScaleX, y + 12, kWeekScaleW, 7}, 3, p.card);
     for (const outagePart& part : row.actual) {
       paintPart(c, p, part, row.dayStart, kWeekScaleX, kWeekScaleW, y + 12, 7, p.accent);
     }

@@ -5,6 +5,22 @@
 
 namespace kestro::win {
 
+namespace {
+
+// Rounded corners drawn by the desktop window manager, which only Windows 11
+// (build 22000) knows; Windows 10 refuses the attribute, and Wine, which has
+// no window manager of its own to round anything, answers every attribute
+// with success, so it is not asked.
+bool dwmRoundCorners(HWND window) {
+  const auto setAttribute = roundedCornersAttribute();
+  constexpr DWORD kWindowCornerPreference = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+  constexpr int kRound = 2;                      // DWMWCP_ROUND
+  return setAttribute &&
+         SUCCEEDED(setAttribute(window, kWindowCornerPreference, &kRound, sizeof kRound));
+}
+
+}  // namespace
+
 void readClient(HWND window, geometry& g) {
   RECT r{};
   if (!GetClientRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return;
@@ -51,6 +67,12 @@ void placeWidget(HWND window, geometry& g, const pixelRect& work, bool moveFirst
 
 void shapeWidget(HWND window, geometry& g) {
   if (!window) return;
+  if (!g.systemCornersAsked) {
+    g.systemCornersAsked = true;
+    g.systemCorners = dwmRoundCorners(window);
+    if (g.systemCorners) SetWindowRgn(window, nullptr, TRUE);
+  }
+  if (g.systemCorners) return;
   if (g.client.width == g.shapedWidth && g.client.height == g.shapedHeight) return;
   const pixelSize curve = windowCurve(g.client.width, g.client.height);
   // A rounded-rectangle region leaves out its right and bottom bounds; one

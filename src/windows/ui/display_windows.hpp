@@ -13,6 +13,10 @@ struct geometry {
   bool placingWidget = false;  // placeWidget is running; its own DPI change is ignored
   int shapedWidth = 0;         // the client size the window region was last made for
   int shapedHeight = 0;
+  // The desktop window manager rounds the window's corners (Windows 11): no
+  // region, and the panel paints no corners of its own.
+  bool systemCorners = false;
+  bool systemCornersAsked = false;
 };
 
 // Takes the client size from the window; an empty or unreadable one keeps the last.
@@ -24,7 +28,9 @@ pixelRect workArea(HMONITOR monitor);
 // Sizes the window for its monitor and puts it 12 pixels inside the bottom-right
 // corner of `work`. `moveFirst` moves it onto the target monitor before the DPI is read.
 void placeWidget(HWND window, geometry& g, const pixelRect& work, bool moveFirst);
-// Gives the window its rounded region when the client size changed.
+// Has Windows 11 round the window's corners, anti-aliased against the
+// desktop; elsewhere gives the window its rounded region when the client size
+// changed.
 void shapeWidget(HWND window, geometry& g);
 
 }  // namespace kestro::win

@@ -62,9 +62,7 @@ void paintGroupPicker(shell& s, canvas& c) {
     std::uint32_t mainColor = 0, secondColor = 0;
     if (selected && s.groupHover != i) {
       // The chosen group keeps its own ring; focus shows as a thicker one.
-      const int inset = s.groupFocus == i ? 2 : 1;
-      c.box(f.x, f.y, f.w, f.h, 13, p.good);
-      c.box(f.x + inset, f.y + inset, f.w - 2 * inset, f.h - 2 * inset, 12, fill);
+      c.outlined(f, 13, s.groupFocus == i ? 2 : 1, p.good, 12, fill);
       mainColor = p.text;
       secondColor = p.good;
     } else {

@@ -24,4 +24,15 @@ buttonColors panelButton(canvas& c, const palette& p, const field& f, int radius
 // `navHover`: kFieldBack or kFieldClose while the mouse is over that button.
 void paintPanelNav(canvas& c, const palette& p, int navHover);
 
+// A day's track under the outages, the timeline's or a row of the week view.
+// High contrast gives it the window's colour, so it is outlined in the line
+// colour, one unit outside the track.
+void paintTrack(canvas& c, const palette& p, bool highContrast, const field& f, int radius,
+                std::uint32_t fill);
+
+// An outage on a track. In high contrast a possible one is an outline, so it
+// differs from a definite one by more than colour.
+void paintOutage(canvas& c, const palette& p, bool highContrast, const field& f, int radius,
+                 bool possible);
+
 }  // namespace kestro::win

@@ -19,10 +19,11 @@ HGDIOBJ stock(int object) {
 void clearRounded(drawingCache& cache) {
   cache.corners.clear();
   cache.cornerDC.reset();
+  cache.brands.clear();
 }
 
 HFONT canvas::font(int size, bool bold) {
-  const int height = std::max(client_.py(size), 1);
+  const int height = client_.fontPixels(size);
   fontHandle& cached = cache_.fonts[height * 2 + (bold ? 1 : 0)];
   // A failed creation is remembered as empty and tried again next time.
   if (!cached) {
@@ -43,20 +44,35 @@ void canvas::txt(std::string_view text, int x, int y, int w, int size, std::uint
   SetBkMode(dc_, TRANSPARENT);
   const pixelRect box = client_.textRect(x, y, x + w, y + size + 10);
   RECT rect{box.left, box.top, box.right, box.bottom};
+#if KESTRO_SYSTEM_SEAMS
+  if (cache_.textLog) cache_.textLog->push_back({line, rect, chosen, (flags & kMayCut) != 0});
+#endif
   DrawTextW(dc_, line.c_str(), -1, &rect,
-            flags | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS);
+            (flags & ~kMayCut) | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS);
   if (previous) SelectObject(dc_, previous);
 }
 
 void canvas::box(int x, int y, int w, int h, int radius, std::uint32_t color) {
-  const int left = client_.px(x), top = client_.py(y);
-  const int right = client_.px(x + w), bottom = client_.py(y + h);
+  boxPixels(client_.textRect(x, y, x + w, y + h), radius, color);
+}
+
+void canvas::outlined(const field& f, int radius, int thickness, std::uint32_t ring,
+                      int innerRadius, std::uint32_t fill) {
+  const pixelRect outer = client_.textRect(f.x, f.y, f.x + f.w, f.y + f.h);
+  const int t = client_.borderPixels(thickness);
+  boxPixels(outer, radius, ring);
+  boxPixels({outer.left + t, outer.top + t, outer.right - t, outer.bottom - t}, innerRadius, fill);
+}
+
+void canvas::boxPixels(pixelRect b, int radius, std::uint32_t color) {
   const int r = radius >= 8 ? radius + 4 : radius;
-  if (paintRounded(left, top, right, bottom, client_.px(r) / 2, client_.py(r) / 2, color)) return;
+  if (paintRounded(b.left, b.top, b.right, b.bottom, client_.px(r) / 2, client_.py(r) / 2, color)) {
+    return;
+  }
   const selectObject brush(dc_, static_cast<HBRUSH>(stock(DC_BRUSH)));
   const selectObject pen(dc_, static_cast<HPEN>(stock(NULL_PEN)));
   SetDCBrushColor(dc_, rgb(color));
-  RoundRect(dc_, left, top, right, bottom, client_.px(r), client_.py(r));
+  RoundRect(dc_, b.left, b.top, b.right, b.bottom, client_.px(r), client_.py(r));
 }
 
 void canvas::ln(int x1, int y1, int x2, int y2, std::uint32_t color) {
@@ -67,7 +83,17 @@ void canvas::ln(int x1, int y1, int x2, int y2, std::uint32_t color) {
 }
 
 void canvas::drawBrand(int x, int y, int size) {
-  if (brand_) DrawIconEx(dc_, x, y, brand_, size, size, 0, nullptr, DI_NORMAL);
+  HICON icon = brand_;
+  if (module_ && size > 0) {
+    iconHandle& sized = cache_.brands[size];
+    // A failed load is remembered as empty and tried again next time.
+    if (!sized) {
+      sized.reset(static_cast<HICON>(
+          LoadImageW(module_, MAKEINTRESOURCEW(kBrandIconResource), IMAGE_ICON, size, size, 0)));
+    }
+    if (sized) icon = sized.get();
+  }
+  if (icon) DrawIconEx(dc_, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
 }
 
 void canvas::fillPixels(int left, int top, int right, int bottom, std::uint32_t color) {

@@ -48,15 +48,12 @@ void paintThemePicker(shell& s, canvas& c) {
     const std::uint32_t label = panelButton(c, p, f, 13, p.card, hovered, false).first;
     if (!hovered) {
       const bool focused = i == s.themeFocus;
-      const int w = focused ? 2 : 1;
       const std::uint32_t ring = current ? p.good : focused ? p.accent : p.line;
-      c.box(f.x, f.y, f.w, f.h, 13, ring);
-      c.box(f.x + w, f.y + w, f.w - 2 * w, f.h - 2 * w, 12, p.card);
+      c.outlined(f, 13, focused ? 2 : 1, ring, 12, p.card);
     }
     const palette& tp = themePalette(entry.key, light);
     const themeStyle ts = styleOf(entry.key);
-    c.box(f.x + 9, f.y + 9, 41, 30, 9, tp.line);
-    c.box(f.x + 10, f.y + 10, 39, 28, 8, tp.background);
+    c.outlined({f.x + 9, f.y + 9, 41, 30}, 9, 1, tp.line, 8, tp.background);
     styledCard(c, f.x + 15, f.y + 15, 29, 18, ts, tp, styleSurface(ts, tp), false);
     c.txt(tr(entry.label, lang), f.x + 58, f.y + 6, 133, 13, label, true);
     if (current) {
