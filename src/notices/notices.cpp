@@ -15,18 +15,28 @@
 
 namespace kestro {
 
-std::string reminderSettingLabel(const std::vector<int>& leads, int lang) {
-  if (leads.empty()) return std::string(tr({"Выключены", "Вимкнені", "Off"}, lang));
-  if (leads.size() > 3) {
-    return std::to_string(leads.size()) + " " +
-           std::string(tr({"интервалов", "інтервалів", "intervals"}, lang));
-  }
+std::string reminderSettingLabel(const std::vector<int>& leads, int returnMinutes, int lang) {
   std::string out;
-  for (const int lead : leads) {
-    if (!out.empty()) out += " / ";
-    out += std::to_string(lead);
+  if (leads.size() > 3) {
+    out = std::to_string(leads.size()) + " " +
+          std::string(tr({"интервалов", "інтервалів", "intervals"}, lang));
+  } else if (!leads.empty()) {
+    // Beside the reminder before power returns the lead times go without
+    // spaces and unit, so that both fit the field: the unit ends the line.
+    const bool both = returnMinutes > 0;
+    for (const int lead : leads) {
+      if (!out.empty()) out += both ? "/" : " / ";
+      out += std::to_string(lead);
+    }
+    if (!both) out += shortMinutes(lang);
   }
-  return out + shortMinutes(lang);
+  if (returnMinutes > 0) {
+    const triple back = out.empty() ? triple{"До света ", "До світла ", "Power back "}
+                                    : triple{" · до света ", " · до світла ", " · power back "};
+    out += std::string(tr(back, lang)) + std::to_string(returnMinutes) + shortMinutes(lang);
+  }
+  if (out.empty()) return std::string(tr({"Выключены", "Вимкнені", "Off"}, lang));
+  return out;
 }
 
 namespace {

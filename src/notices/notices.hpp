@@ -26,8 +26,10 @@ namespace kestro {
 
 // --- Reminder lead times ---------------------------------------------------
 
-// The reminder lead times in brief: "5 / 15 / 60 min", "5 intervals", "Off".
-std::string reminderSettingLabel(const std::vector<int>& leads, int lang);
+// The reminders in brief: the lead times ("5 / 15 / 60 min", "5 intervals")
+// and, when it is on, the reminder before power returns ("power back 10 min");
+// "Off" when neither is.
+std::string reminderSettingLabel(const std::vector<int>& leads, int returnMinutes, int lang);
 // Lead times typed by the user: numbers separated by white space, "," or
 // ";"; an empty text turns reminders off. Errors: "invalid reminder count",
 // "invalid number", "invalid reminder duration".

@@ -84,7 +84,7 @@ std::array<std::string, kSettingsFieldCount> settingValues(const prefs& p, std::
       queue.empty() ? std::string(tr({"Не выбрана", "Не вибрано", "Not selected"}, lang))
                     : std::string(queue),
       frequencyLabel(p.RefreshMinutes, lang),
-      reminderSettingLabel(p.AlertLeads, lang),
+      reminderSettingLabel(p.AlertLeads, p.ReturnAlertMinutes, lang),
       std::string(themeSettingLabel(p.Theme, lang)),
       std::string(tr({"Русский", "Українська", "English"}, lang)),
       std::string(tr(kStartup[static_cast<int>(startup)], lang)),

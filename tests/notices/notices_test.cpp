@@ -19,17 +19,25 @@ using testing::utc;
 TEST(Labels, ReminderSettingLabel) {
   const struct {
     std::vector<int> leads;
+    int back;  // the reminder before power returns, 0 off
     const char *ru, *uk, *en;
   } cases[] = {
-      {{}, "Выключены", "Вимкнені", "Off"},
-      {{15}, "15 мин", "15 хв", "15 min"},
-      {{5, 15, 60}, "5 / 15 / 60 мин", "5 / 15 / 60 хв", "5 / 15 / 60 min"},
-      {{1, 5, 15, 60}, "4 интервалов", "4 інтервалів", "4 intervals"},
+      {{}, 0, "Выключены", "Вимкнені", "Off"},
+      {{15}, 0, "15 мин", "15 хв", "15 min"},
+      {{5, 15, 60}, 0, "5 / 15 / 60 мин", "5 / 15 / 60 хв", "5 / 15 / 60 min"},
+      {{1, 5, 15, 60}, 0, "4 интервалов", "4 інтервалів", "4 intervals"},
+      {{15}, 10, "15 · до света 10 мин", "15 · до світла 10 хв", "15 · power back 10 min"},
+      {{5, 15, 60},
+       10,
+       "5/15/60 · до света 10 мин",
+       "5/15/60 · до світла 10 хв",
+       "5/15/60 · power back 10 min"},
+      {{}, 30, "До света 30 мин", "До світла 30 хв", "Power back 30 min"},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(testing::saysInEachLanguage(
-        [&](int lang) { return reminderSettingLabel(c.leads, lang); }, {c.ru, c.uk, c.en}))
-        << c.leads.size();
+        [&](int lang) { return reminderSettingLabel(c.leads, c.back, lang); }, {c.ru, c.uk, c.en}))
+        << c.leads.size() << " leads, back " << c.back;
   }
 }
 

@@ -220,6 +220,8 @@ inline const paintState kStates[] = {
     {"settings-uk-sand",
      [](win::shell& s) {
        s.app.appPrefs.Lang = 1;
+       s.app.appPrefs.AlertLeads = {5, 15, 60};
+       s.app.appPrefs.ReturnAlertMinutes = 10;
        useTheme(s, "sand");
        s.settingsOpen = true;
      }},
