@@ -20,16 +20,15 @@
 #include "error.hpp"
 #include "http.hpp"
 #include "tasks.hpp"
+#include "window_messages.hpp"
 
 namespace kestro {
 
-// The window message that says a record of a kind waits. They share the
-// widget window's private range with its own messages, 0x8001 (the tray
-// icon) and 0x8003 (show, from a second start).
+// The window message that says a record of a kind waits.
 enum class downloadMessage : unsigned {
-  schedule = 0x8002,   // calendar feeds
-  incidents = 0x8004,  // region pages
-  online = 0x8005,     // the release feed and packages
+  schedule = messageId(windowMessage::scheduleDownload),    // calendar feeds
+  incidents = messageId(windowMessage::incidentsDownload),  // region pages
+  online = messageId(windowMessage::onlineDownload),        // the release feed and packages
 };
 
 // The name of a kind's task threads.

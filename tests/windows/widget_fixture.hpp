@@ -29,13 +29,14 @@
 #include "settings.hpp"
 #include "test_support.hpp"
 #include "win_handles.hpp"
+#include "window_messages.hpp"
 
 namespace kestro::testing {
 
 using namespace std::chrono_literals;
 
 inline constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
-inline constexpr UINT kMsgShow = 0x8003;  // what a second start posts to the first
+inline constexpr UINT kMsgShow = messageId(windowMessage::show);  // what a second start posts
 
 // The colours the checks read back, 0xRRGGBB as the theme table gives them.
 struct colours {

@@ -7,6 +7,7 @@
 #include "accessible.hpp"
 #include "accessible_windows.hpp"
 #include "cadence_windows.hpp"
+#include "custom_times_windows.hpp"
 #include "group_picker_windows.hpp"
 #include "headline.hpp"
 #include "hover_windows.hpp"
@@ -19,7 +20,6 @@
 #include "online_update_windows.hpp"
 #include "panels.hpp"
 #include "power_windows.hpp"
-#include "reminders_windows.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
 #include "settings_panel.hpp"
@@ -31,6 +31,7 @@
 #include "tray.hpp"
 #include "update_windows.hpp"
 #include "wide_windows.hpp"
+#include "window_messages.hpp"
 
 namespace kestro::win {
 
@@ -568,17 +569,17 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
         redrawSettings(s);
       }
       return 0;
-    case kMsgTray:
+    case messageId(windowMessage::tray):
       onTray(s, lParam);
       return 0;
-    case kMsgShow:
+    case messageId(windowMessage::show):
       show(s);
       return 0;
     case WM_GETOBJECT:
       // lParam arrives zero-extended on 64-bit; other objects are the system's.
       if (static_cast<LONG>(lParam) == OBJID_CLIENT) return s.accessibility.answer(s, wParam);
       break;
-    case kMsgAccessibleClick:
+    case messageId(windowMessage::accessibleClick):
       onClick(s, {static_cast<int>(wParam), static_cast<int>(lParam)});
       return 0;
     case WM_POWERBROADCAST:
@@ -694,7 +695,7 @@ void updateTray(shell& s) {
 
   NOTIFYICONDATAW iconData = iconRecord(s);
   iconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  iconData.uCallbackMessage = kMsgTray;
+  iconData.uCallbackMessage = messageId(windowMessage::tray);
   iconData.hIcon = s.trayIcons[static_cast<std::size_t>(std::clamp(h.kind, 0, 3))].get();
   xstr(iconData.szTip, std::size(iconData.szTip), tip);
   s.trayIconShown =
@@ -860,7 +861,7 @@ int run(const std::vector<std::string>& args) {
       DWORD firstProcess = 0;
       GetWindowThreadProcessId(first, &firstProcess);
       AllowSetForegroundWindow(firstProcess);
-      PostMessageW(first, kMsgShow, 0, 0);
+      PostMessageW(first, messageId(windowMessage::show), 0, 0);
     }
     return 0;
   }

@@ -32,11 +32,6 @@ namespace kestro::win {
 inline constexpr wchar_t kWindowClass[] = L"KestroTray.Ladan.Main";
 inline constexpr wchar_t kWindowTitle[] = L"Кестро Tray";
 
-// Private messages of the widget window; those of the downloads are
-// downloadMessage's.
-inline constexpr UINT kMsgTray = 0x8001;
-inline constexpr UINT kMsgShow = 0x8003;
-
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT_PTR kPollTimer = 2;
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "custom_times_windows.hpp"
 #include "group_picker_windows.hpp"
 #include "notices.hpp"
 #include "online_update.hpp"
 #include "power_windows.hpp"
-#include "reminders_windows.hpp"
 #include "settings.hpp"
 #include "settings_panel_windows.hpp"
 #include "storage.hpp"

@@ -10,6 +10,7 @@
 #include "shell_windows.hpp"
 #include "system_calls_windows.hpp"
 #include "wide_windows.hpp"
+#include "window_messages.hpp"
 
 namespace kestro::win {
 
@@ -365,8 +366,8 @@ class accessibleObject final : public IAccessible {
     // A menu it opens then appears at the element, as one opened by keyboard.
     if (e.focusId != kNoFocusId && shownOf(*s_).kind == panelKind::main) focusOn(e.focusId);
     const int x = e.rect.x + e.rect.w / 2, y = e.rect.y + e.rect.h / 2;
-    return PostMessageW(s_->mainWindow, kMsgAccessibleClick, static_cast<WPARAM>(x),
-                        static_cast<LPARAM>(y))
+    return PostMessageW(s_->mainWindow, messageId(windowMessage::accessibleClick),
+                        static_cast<WPARAM>(x), static_cast<LPARAM>(y))
                ? S_OK
                : E_FAIL;
   }

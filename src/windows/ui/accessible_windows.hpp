@@ -14,11 +14,6 @@ namespace kestro::win {
 struct shell;
 class accessibleObject;
 
-// An accessible element's default action, posted to the widget window so that
-// a menu it opens does not hold the screen reader's call: wParam and lParam
-// are the design point to click.
-inline constexpr UINT kMsgAccessibleClick = 0x8010;
-
 // What the reader was last told, so that only changes raise events.
 struct accessibleAnnounced {
   panelKind kind = panelKind::main;

@@ -41,6 +41,7 @@
 #include "test_support.hpp"
 #include "wide_windows.hpp"
 #include "win_handles.hpp"
+#include "window_messages.hpp"
 
 namespace {
 
@@ -820,8 +821,8 @@ TEST_P(TrayNotices, ReturnReminderOnceAndOneBalloonPerScheduleChange) {
   clickAt(centre(rectOf(shown.front())), button::left);
   parkPointer();
   ASSERT_TRUE(eventually([] { return balloons().empty(); })) << "the clicked balloon stays";
-  constexpr UINT kMsgTray = 0x8001, kBalloonUserClick = WM_USER + 5;
-  PostMessageW(window_, kMsgTray, 1, kBalloonUserClick);
+  constexpr UINT kBalloonUserClick = WM_USER + 5;
+  PostMessageW(window_, messageId(windowMessage::tray), 1, kBalloonUserClick);
   ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
       << "a click on the balloon does not show the widget";
   ASSERT_TRUE(drawn(window_));

@@ -22,6 +22,7 @@
 #include "settings_panel_windows.hpp"
 #include "test_support.hpp"
 #include "theme_panel_windows.hpp"
+#include "window_messages.hpp"
 
 namespace {
 
@@ -71,7 +72,7 @@ class Balloons : public ::testing::Test {
 
   // A click on the balloon, as the notification area tells the icon's window.
   void clickBalloon() {
-    PostMessageW(s_.mainWindow, win::kMsgTray, 1, NIN_BALLOONUSERCLICK);
+    PostMessageW(s_.mainWindow, messageId(windowMessage::tray), 1, NIN_BALLOONUSERCLICK);
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);

@@ -1,4 +1,4 @@
-#include "reminders_windows.hpp"
+#include "custom_times_windows.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "custom_times_windows.hpp"
 #include "main_windows.hpp"
-#include "reminders_windows.hpp"
 #include "scenario_support.hpp"
 #include "screenshot.hpp"
 #include "settings.hpp"
