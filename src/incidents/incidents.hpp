@@ -175,6 +175,10 @@ inline constexpr triple kIncidentLookupButton{
     "Аварии и ремонты по адресу ↗", "Аварії й ремонт за адресою ↗", "Local faults and repairs ↗"};
 inline constexpr triple kIncidentRegionButton{"Страница области ↗", "Сторінка області ↗",
                                               "Region page ↗"};
+// Where a click on a report, on the lookup link and on the region link goes.
+std::string incidentPostTarget(const incidentNotice& notice);
+std::string incidentLookupTarget(const incidentData& data, std::string_view region);
+std::string incidentRegionPage(std::string_view region);
 
 // The title of the card shown when there is no report.
 std::string_view emptyIncidentsTitle(const incidentData& data, bool fetching, bool failed,

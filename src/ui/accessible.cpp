@@ -4,9 +4,12 @@
 #include <array>
 
 #include "group_picker.hpp"
+#include "panel_description.hpp"
 #include "headline.hpp"
 #include "hover.hpp"
 #include "kyiv_zone.hpp"
+#include "locations.hpp"
+#include "tray.hpp"
 #include "schedule.hpp"
 #include "themes.hpp"
 
@@ -16,7 +19,6 @@ namespace {
 
 // Names of the controls that show only a symbol.
 constexpr triple kCloseName{"Закрыть", "Закрити", "Close"};
-constexpr triple kBackName{"Назад", "Назад", "Back"};
 constexpr triple kRefreshName{"Обновить", "Оновити", "Refresh"};
 constexpr triple kRefreshingName{"Обновление…", "Оновлення…", "Refreshing…"};
 constexpr triple kPossibleSlot{"Возможное отключение ", "Можливе відключення ", "Possible outage "};
@@ -27,67 +29,7 @@ constexpr triple kStripName{
     "Свет пропадал на этом ПК: ", "Світло зникало на цьому ПК: ", "Power lost on this PC: "};
 constexpr triple kWeekList{"Дни", "Дні", "Days"};
 
-// A visible text without the arrows and chevrons that only say "opens a menu"
-// or "opens a page": the role says that.
-std::string spoken(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    bool symbol = false;
-    for (const std::string_view mark : {"▾", "↗", "›", "✓"}) {
-      if (text.substr(i).starts_with(mark)) {
-        i += mark.size();
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        symbol = true;
-        break;
-      }
-    }
-    if (!symbol) out += text[i++];
-  }
-  const auto first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
-}
-
-// Lists span their items with a 2-unit margin above the first, so a point
-// there finds the list itself.
-field spanOf(field first, field last) {
-  return {first.x, first.y - 2, last.x + last.w - first.x, last.y + last.h - first.y + 2};
-}
-
-class treeBuilder {
- public:
-  explicit treeBuilder(const accessibleInputs& in) : in_(in) {}
-
-  void text(std::string_view name, field rect) {
-    if (!name.empty()) out_.push_back({accRole::staticText, std::string(name), 0, rect});
-  }
-  void control(accRole role, std::string name, field rect, int focusId, unsigned more = 0) {
-    unsigned states = more;
-    if (focusId != kNoFocusId) {
-      states |= kAccFocusable;
-      if (focusId == in_.focus) states |= kAccFocused;
-    }
-    out_.push_back({role, std::move(name), states, rect, focusId, true});
-  }
-  // A control reached by the mouse only: the covering panels' back and close.
-  void pointerOnly(accRole role, std::string name, field rect) {
-    out_.push_back({role, std::move(name), 0, rect, kNoFocusId, true});
-  }
-  void list(std::string_view name, field rect) {
-    out_.push_back({accRole::list, std::string(name), 0, rect});
-  }
-  void item(std::string name, field rect) {
-    out_.push_back({accRole::listItem, std::move(name), 0, rect});
-  }
-  std::vector<accElement> take() { return std::move(out_); }
-
- private:
-  const accessibleInputs& in_;
-  std::vector<accElement> out_;
-};
-
-void mainTree(const accessibleInputs& in, treeBuilder& t) {
+void mainTree(const panelInputs& in, panelBuilder& t) {
   const int lang = in.lang;
   const int tab = in.panel.tab;
   t.text(kBrandTitle, kBrandSpot.area());
@@ -95,13 +37,13 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
   t.control(accRole::menuButton,
             std::string(tr(kSettingsLabels[0], lang)) + ": " +
                 std::string(name(city(in.settings.City), lang)),
-            mainField(kFieldSettlement), kFieldSettlement);
+            mainField(kFieldSettlement), kFieldSettlement, {actKind::menu, kMenuPlaces});
   t.control(accRole::pushButton, groupButtonLabel(in.group, lang), mainField(kFieldGroup),
-            kFieldGroup);
+            kFieldGroup, {actKind::open, static_cast<int>(panelKind::groups)});
   t.control(accRole::pushButton, std::string(tr(kSettingsTitle, lang)), mainField(kFieldSettings),
-            kFieldSettings);
+            kFieldSettings, {actKind::open, static_cast<int>(panelKind::settings)});
   t.control(accRole::pushButton, std::string(tr(kCloseName, lang)), mainField(kFieldClose),
-            kFieldClose);
+            kFieldClose, {actKind::close});
   const incidentState& incidents = in.incidents;
   for (int each = 0; each < 3; ++each) {
     std::string label = tabLabel(each, in.now, lang);
@@ -113,12 +55,13 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
       label += tr(kIncidentNow, lang);
     }
     t.control(accRole::pageTab, std::move(label), mainField(kFieldToday + each), kFieldToday + each,
-              kAccSelectable | (each == tab ? kAccSelected : 0u));
+              {actKind::tab, each}, kAccSelectable | (each == tab ? kAccSelected : 0u));
   }
   const bool running = tab == 2 ? incidents.fetching : in.schedule.fetching;
   // A download under way ignores the button, which shows "…" meanwhile.
   t.control(accRole::pushButton, std::string(tr(running ? kRefreshingName : kRefreshName, lang)),
-            mainField(kFieldRefresh), kFieldRefresh, running ? kAccUnavailable : 0u);
+            mainField(kFieldRefresh), kFieldRefresh, {actKind::refresh},
+            running ? kAccUnavailable : 0u);
 
   if (tab == 2) {
     const incidentData& data = incidents.current;
@@ -134,7 +77,7 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
       for (const incidentNotice& notice : data.Notices) {
         t.control(accRole::listItem,
                   noticeLabel(notice, lang) + ", " + incidentTime(notice.At) + ". " + notice.Text,
-                  mainField(id), id);
+                  mainField(id), id, {actKind::link, 0, incidentPostTarget(notice)});
         ++id;
       }
     } else {
@@ -147,9 +90,11 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
              kIncidentCheckedSpot.area());
     }
     t.control(accRole::link, spoken(tr(kIncidentLookupButton, lang)),
-              mainField(kFieldIncidentsLeft), kFieldIncidentsLeft);
+              mainField(kFieldIncidentsLeft), kFieldIncidentsLeft,
+              {actKind::link, 0, incidentLookupTarget(data, city(in.settings.City).region)});
     t.control(accRole::link, spoken(tr(kIncidentRegionButton, lang)),
-              mainField(kFieldIncidentsRight), kFieldIncidentsRight);
+              mainField(kFieldIncidentsRight), kFieldIncidentsRight,
+              {actKind::link, 0, incidentRegionPage(city(in.settings.City).region)});
     return;
   }
 
@@ -198,20 +143,26 @@ void mainTree(const accessibleInputs& in, treeBuilder& t) {
   t.control(accRole::menuButton,
             std::string(tr(kSettingsLabels[2], lang)) + ": " +
                 spoken(footerStatus(snap.Saved, in.settings.RefreshMinutes, lang)),
-            mainField(kFieldRefreshMode), kFieldRefreshMode);
+            mainField(kFieldRefreshMode), kFieldRefreshMode, {actKind::menu, kMenuRefresh});
   t.control(accRole::link, spoken(tr(kScheduleLink, lang)), mainField(kFieldScheduleLink),
-            kFieldScheduleLink);
+            kFieldScheduleLink, {actKind::link, 0, currentSchedulePage(in.settings.City, in.group)});
   t.control(accRole::link, spoken(tr(kRegionLink, lang)), mainField(kFieldRegionLink),
-            kFieldRegionLink);
+            kFieldRegionLink, {actKind::link, 0, pageURL(in.settings.City)});
 }
 
-void navTree(const accessibleInputs& in, treeBuilder& t) {
-  const int lang = in.lang;
-  t.pointerOnly(accRole::pushButton, std::string(tr(kBackName, lang)), panelBack(in.panel.kind));
-  t.pointerOnly(accRole::pushButton, std::string(tr(kCloseName, lang)), panelClose(in.panel.kind));
+void navTree(const panelInputs&, panelBuilder& t) { describeNav(t); }
+
+// The group and the theme open a panel of their own; the rest a menu.
+panelAction settingsAction(int i) {
+  static constexpr int kMenus[kSettingsFieldCount] = {kMenuPlaces,    kMenuPlaces,  kMenuRefresh,
+                                                      kMenuReminders, kMenuPlaces,  kMenuLanguage,
+                                                      kMenuStartup,   kMenuUpdate};
+  if (i == 1) return {actKind::open, static_cast<int>(panelKind::groups)};
+  if (i == 4) return {actKind::open, static_cast<int>(panelKind::themes)};
+  return {actKind::menu, kMenus[i]};
 }
 
-void settingsTree(const accessibleInputs& in, treeBuilder& t) {
+void settingsTree(const panelInputs& in, panelBuilder& t) {
   const int lang = in.lang;
   navTree(in, t);
   t.text(tr(kSettingsTitle, lang), kPanelTitleSpot.area());
@@ -226,13 +177,13 @@ void settingsTree(const accessibleInputs& in, treeBuilder& t) {
     const accRole role = i == 1 || i == 4 ? accRole::pushButton : accRole::menuButton;
     const auto row = static_cast<std::size_t>(i);
     t.control(role, std::string(tr(kSettingsLabels[row], lang)) + ": " + spoken(values[row]),
-              settingsField(i), i);
+              settingsField(i), i, settingsAction(i));
   }
   t.text(settingsFooter(in.schedule.currentSnapshot.Saved, in.schedule.fetchFailed, in.now, lang),
          kSettingsFooterSpot.area());
 }
 
-void themesTree(const accessibleInputs& in, treeBuilder& t) {
+void themesTree(const panelInputs& in, panelBuilder& t) {
   const int lang = in.lang;
   navTree(in, t);
   t.text(tr(kThemePickerTitle, lang), kPanelTitleSpot.area());
@@ -241,32 +192,12 @@ void themesTree(const accessibleInputs& in, treeBuilder& t) {
   for (int i = 0; i < kThemeCount; ++i) {
     const themeEntry& entry = themes()[static_cast<std::size_t>(i)];
     t.control(accRole::listItem, std::string(tr(entry.label, lang)), themeField(i), i,
-              kAccSelectable | (entry.key == in.settings.Theme ? kAccSelected : 0u));
+              {actKind::choose, i}, kAccSelectable | (entry.key == in.settings.Theme ? kAccSelected : 0u));
   }
   t.text(tr(kThemePickerFooter, lang), kThemePickerFooterSpot.area());
 }
 
-void groupsTree(const accessibleInputs& in, treeBuilder& t) {
-  const int lang = in.lang;
-  navTree(in, t);
-  t.text(tr(kGroupPickerTitle, lang), kGroupPickerTitleSpot.area());
-  t.text(tr(kGroupPickerSubtitle, lang), kGroupPickerSubtitleSpot.area());
-  t.text(name(city(in.settings.City), lang), kGroupPickerPlaceSpot.area());
-  t.text(tr(kGroupPickerHint, lang), kGroupPickerHintSpot.area());
-  if (!in.group.empty()) {
-    t.text(std::string(tr(kGroupCurrent, lang)) + std::string(in.group), kGroupCurrentBadge);
-  }
-  t.list(tr(kGroupPickerTitle, lang), spanOf(groupField(0), groupField(kGroupCount - 1)));
-  for (int i = 0; i < kGroupCount; ++i) {
-    const std::string_view group = groupList[static_cast<std::size_t>(i)];
-    t.control(accRole::listItem, groupButtonLabel(group, lang), groupField(i), i,
-              kAccSelectable | (group == in.group ? kAccSelected : 0u));
-  }
-  t.control(accRole::link, spoken(tr(groupLinkLabel(in.settings.City), lang)),
-            groupField(kGroupLink), kGroupLink);
-}
-
-void weekTree(const accessibleInputs& in, treeBuilder& t) {
+void weekTree(const panelInputs& in, panelBuilder& t) {
   const int lang = in.lang;
   navTree(in, t);
   t.text(tr(kWeekTitle, lang), {68, 15, 300, 34});
@@ -281,13 +212,24 @@ void weekTree(const accessibleInputs& in, treeBuilder& t) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     t.item(rows[i].label + ": " + weekRowSummary(rows[i], lang), weekRowField(static_cast<int>(i)));
   }
-  t.control(accRole::pushButton, std::string(tr(kWeekCsvLabel, lang)), kWeekCsvButton, 0);
+  t.control(accRole::pushButton, std::string(tr(kWeekCsvLabel, lang)), kWeekCsvButton, 0,
+            {actKind::command, commandId(menuAction::powerCsv)});
 }
 
 }  // namespace
 
-std::vector<accElement> accessibleTree(const accessibleInputs& in) {
-  treeBuilder t(in);
+namespace {
+
+std::vector<panelElement> withoutDrawings(std::vector<panelElement> list) {
+  std::erase_if(list, [](const panelElement& e) { return e.role == accRole::none; });
+  for (panelElement& e : list) e.marks.clear();
+  return list;
+}
+
+}  // namespace
+
+std::vector<panelElement> accessibleTree(const panelInputs& in) {
+  panelBuilder t(in);
   switch (in.panel.kind) {
     case panelKind::main:
       mainTree(in, t);
@@ -299,8 +241,7 @@ std::vector<accElement> accessibleTree(const accessibleInputs& in) {
       themesTree(in, t);
       break;
     case panelKind::groups:
-      groupsTree(in, t);
-      break;
+      return withoutDrawings(describePanel(in));
     case panelKind::week:
       weekTree(in, t);
       break;
@@ -308,7 +249,7 @@ std::vector<accElement> accessibleTree(const accessibleInputs& in) {
   return t.take();
 }
 
-int accessibleHit(const std::vector<accElement>& tree, int x, int y) {
+int accessibleHit(const std::vector<panelElement>& tree, int x, int y) {
   int best = -1;
   long bestArea = 0;
   for (std::size_t i = 0; i < tree.size(); ++i) {
@@ -322,16 +263,17 @@ int accessibleHit(const std::vector<accElement>& tree, int x, int y) {
   return best;
 }
 
-int accessibleFocused(const std::vector<accElement>& tree, int focus) {
-  if (focus == kNoFocusId) return -1;
+int accessibleFocused(const std::vector<panelElement>& tree, int focus) {
+  if (focus == kNoId) return -1;
   for (std::size_t i = 0; i < tree.size(); ++i) {
-    if (tree[i].focusId == focus) return static_cast<int>(i);
+    if (tree[i].id == focus) return static_cast<int>(i);
   }
   return -1;
 }
 
 std::string_view accRoleName(accRole role) {
   switch (role) {
+    case accRole::none:
     case accRole::staticText:
       return "text";
     case accRole::pushButton:
@@ -365,8 +307,8 @@ std::vector<std::string_view> accStateNames(unsigned states) {
   return out;
 }
 
-std::string_view accDefaultAction(const accElement& e, int lang) {
-  if (!e.clickable) return {};
+std::string_view accDefaultAction(const panelElement& e, int lang) {
+  if (e.action.kind == actKind::none) return {};
   switch (e.role) {
     case accRole::menuButton:
       return tr({"Открыть", "Відкрити", "Open"}, lang);
@@ -374,7 +316,7 @@ std::string_view accDefaultAction(const accElement& e, int lang) {
       return tr({"Переключить", "Перемкнути", "Switch"}, lang);
     case accRole::listItem:
       // An incident card opens its post; a theme or group card chooses it.
-      if (e.focusId >= kFieldNotice) return tr({"Перейти", "Перейти", "Jump"}, lang);
+      if (e.id >= kFieldNotice) return tr({"Перейти", "Перейти", "Jump"}, lang);
       return tr({"Выбрать", "Вибрати", "Select"}, lang);
     case accRole::link:
       return tr({"Перейти", "Перейти", "Jump"}, lang);

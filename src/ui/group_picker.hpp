@@ -32,6 +32,11 @@ int moveGroup(int focus, int key);
 std::string groupLinkPage(std::string_view cityKey);
 const triple& groupLinkLabel(std::string_view cityKey);
 
+class panelBuilder;
+// The picker: back and close, its title, the card of the place, the groups
+// and the link.
+void describeGroups(panelBuilder& t);
+
 // The title (a little wider than the other panels' titles), the subtitle,
 // and the card of the place above the groups with the badge of the current
 // group.

@@ -30,18 +30,17 @@ struct fixture {
   powerLog log;
 
   fixture() { schedule.currentSnapshot = {"kyiv", "3.1", utc(2024, 12, 15, 7, 50), {}}; }
-  std::vector<accElement> tree(panelKind kind, int tab, int lang, int focus = 0) const {
-    return accessibleTree({{kind, tab},
-                           lang,
-                           kNow,
-                           settings,
-                           "3.1",
-                           schedule,
-                           incidents,
-                           {},
-                           focus,
-                           battery ? &*battery : nullptr,
-                           &log});
+  std::vector<panelElement> tree(panelKind kind, int tab, int lang, int focus = 0) const {
+    return accessibleTree({.panel = {kind, tab},
+                           .lang = lang,
+                           .now = kNow,
+                           .settings = settings,
+                           .group = "3.1",
+                           .schedule = schedule,
+                           .incidents = incidents,
+                           .focus = focus,
+                           .battery = battery ? &*battery : nullptr,
+                           .log = &log});
   }
 };
 
@@ -55,16 +54,16 @@ powerLog batteryMorning() {
   return log;
 }
 
-std::vector<std::string> namesOf(const std::vector<accElement>& tree, accRole role) {
+std::vector<std::string> namesOf(const std::vector<panelElement>& tree, accRole role) {
   std::vector<std::string> out;
-  for (const accElement& e : tree) {
+  for (const panelElement& e : tree) {
     if (e.role == role) out.push_back(e.name);
   }
   return out;
 }
 
-const accElement* named(const std::vector<accElement>& tree, std::string_view prefix) {
-  for (const accElement& e : tree) {
+const panelElement* named(const std::vector<panelElement>& tree, std::string_view prefix) {
+  for (const panelElement& e : tree) {
     if (e.name.starts_with(prefix)) return &e;
   }
   return nullptr;
@@ -103,7 +102,7 @@ TEST(AccessibleTree, TheMainPanelReadsInOrderInEveryLanguage) {
   };
   for (const languageCase& c : cases) {
     SCOPED_TRACE(c.lang);
-    const std::vector<accElement> tree = f.tree(panelKind::main, 0, c.lang);
+    const std::vector<panelElement> tree = f.tree(panelKind::main, 0, c.lang);
     EXPECT_EQ(namesOf(tree, accRole::pushButton), c.buttons);
     EXPECT_EQ(namesOf(tree, accRole::listItem), c.items);
     EXPECT_EQ(namesOf(tree, accRole::link), c.links);
@@ -123,27 +122,27 @@ TEST(AccessibleTree, OnlyTheShownTabIsSelectedABusyRefreshIsUnavailableAndAnEmpt
   fixture f;
   f.schedule.currentSnapshot.Slots = {at(8, 12)};
   for (int tab = 0; tab < 3; ++tab) {
-    const std::vector<accElement> tree = f.tree(panelKind::main, tab, 2);
+    const std::vector<panelElement> tree = f.tree(panelKind::main, tab, 2);
     int selected = 0;
-    for (const accElement& e : tree) {
+    for (const panelElement& e : tree) {
       if (e.role != accRole::pageTab) continue;
       EXPECT_TRUE(e.states & kAccSelectable);
       if (e.states & kAccSelected) {
         ++selected;
-        EXPECT_EQ(e.focusId, kFieldToday + tab);
+        EXPECT_EQ(e.id, kFieldToday + tab);
       }
     }
     EXPECT_EQ(selected, 1) << tab;
   }
   // While a download runs the refresh button says so and does nothing.
   f.schedule.fetching = true;
-  const std::vector<accElement> busy = f.tree(panelKind::main, 0, 2);
-  const accElement* refreshing = named(busy, "Refreshing…");
+  const std::vector<panelElement> busy = f.tree(panelKind::main, 0, 2);
+  const panelElement* refreshing = named(busy, "Refreshing…");
   ASSERT_NE(refreshing, nullptr);
   EXPECT_EQ(refreshing->states, kAccFocusable | kAccUnavailable);
   f.schedule.fetching = false;
   // Tomorrow has no slots: the two lines that say so, and no list.
-  const std::vector<accElement> tomorrow = f.tree(panelKind::main, 1, 2);
+  const std::vector<panelElement> tomorrow = f.tree(panelKind::main, 1, 2);
   EXPECT_TRUE(namesOf(tomorrow, accRole::list).empty());
   EXPECT_NE(named(tomorrow, "No published time slots"), nullptr);
   EXPECT_NE(named(tomorrow, "This does not mean the power will be on."), nullptr);
@@ -168,9 +167,9 @@ TEST(AccessibleTree, IncidentCardsAreFocusableListItems) {
       {"Аварія на підстанції", "https://t.example/a/1", "ukrenergo", kNow, true},
       {"Планові роботи", "https://t.example/a/2", "oblenergo", kNow, false},
   };
-  const std::vector<accElement> tree = f.tree(panelKind::main, 2, 1, kFieldNotice + 1);
-  std::vector<const accElement*> cards;
-  for (const accElement& e : tree) {
+  const std::vector<panelElement> tree = f.tree(panelKind::main, 2, 1, kFieldNotice + 1);
+  std::vector<const panelElement*> cards;
+  for (const panelElement& e : tree) {
     if (e.role == accRole::listItem) cards.push_back(&e);
   }
   ASSERT_EQ(cards.size(), 2u);
@@ -182,7 +181,7 @@ TEST(AccessibleTree, IncidentCardsAreFocusableListItems) {
             (std::vector<std::string>{"Аварії й ремонт за адресою", "Сторінка області"}));
   // Without reports the view says what the empty card says.
   f.incidents.current.Notices.clear();
-  const std::vector<accElement> empty = f.tree(panelKind::main, 2, 2);
+  const std::vector<panelElement> empty = f.tree(panelKind::main, 2, 2);
   EXPECT_TRUE(namesOf(empty, accRole::list).empty());
   EXPECT_NE(named(empty, "No report does not mean the power is on."), nullptr);
 }
@@ -190,23 +189,23 @@ TEST(AccessibleTree, IncidentCardsAreFocusableListItems) {
 TEST(AccessibleTree, CoveringPanelsNameTheirFieldsAndMarkTheChoice) {
   fixture f;
   f.settings.Theme = "light";
-  const std::vector<accElement> settings = f.tree(panelKind::settings, 0, 2, 4);
+  const std::vector<panelElement> settings = f.tree(panelKind::settings, 0, 2, 4);
   EXPECT_EQ(settings[0].name, "Back");
   EXPECT_EQ(settings[1].name, "Close");
-  const accElement* theme = named(settings, "Theme: ");
+  const panelElement* theme = named(settings, "Theme: ");
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(theme->role, accRole::pushButton);
   EXPECT_EQ(theme->states, kAccFocusable | kAccFocused);
   EXPECT_EQ(named(settings, "Language: ")->role, accRole::menuButton);
 
-  const std::vector<accElement> themes = f.tree(panelKind::themes, 0, 0);
+  const std::vector<panelElement> themes = f.tree(panelKind::themes, 0, 0);
   std::vector<std::string> chosen;
-  for (const accElement& e : themes) {
+  for (const panelElement& e : themes) {
     if (e.states & kAccSelected) chosen.push_back(e.name);
   }
   EXPECT_EQ(chosen, std::vector<std::string>{"Светлая"});
 
-  const std::vector<accElement> groups = f.tree(panelKind::groups, 0, 1, 12);
+  const std::vector<panelElement> groups = f.tree(panelKind::groups, 0, 1, 12);
   const std::vector<std::string> items = namesOf(groups, accRole::listItem);
   ASSERT_EQ(items.size(), 12u);
   EXPECT_EQ(items[0], "ГПВ 1.1");
@@ -219,7 +218,7 @@ TEST(AccessibleTree, TheBatteryLineTheStripAndTheWeekAreRead) {
   fixture f;
   f.log = batteryMorning();
   f.battery = batteryView{{}, 2700, {}, "On battery · 64%", "Battery for 45 min", {}, false};
-  const std::vector<accElement> today = f.tree(panelKind::main, 0, 2);
+  const std::vector<panelElement> today = f.tree(panelKind::main, 0, 2);
   ASSERT_NE(named(today, "On battery"), nullptr);
   EXPECT_EQ(named(today, "On battery")->name, "On battery · 64%. Battery for 45 min");
   ASSERT_NE(named(today, "Power lost on this PC: "), nullptr);
@@ -227,12 +226,12 @@ TEST(AccessibleTree, TheBatteryLineTheStripAndTheWeekAreRead) {
   // The strip is today's: the tomorrow tab has none.
   EXPECT_EQ(named(f.tree(panelKind::main, 1, 2), "Power lost on this PC: "), nullptr);
 
-  const std::vector<accElement> week = f.tree(panelKind::week, 0, 0, 0);
+  const std::vector<panelElement> week = f.tree(panelKind::week, 0, 0, 0);
   EXPECT_EQ(week[0].name, "Назад");
   const std::vector<std::string> days = namesOf(week, accRole::listItem);
   ASSERT_EQ(days.size(), 7u);
   EXPECT_TRUE(days[0].starts_with("Вс 15.12: ")) << days[0];
-  const accElement* csv = named(week, "Сохранить CSV…");
+  const panelElement* csv = named(week, "Сохранить CSV…");
   ASSERT_NE(csv, nullptr);
   EXPECT_EQ(csv->role, accRole::pushButton);
   EXPECT_EQ(csv->states, kAccFocusable | kAccFocused);
@@ -250,9 +249,9 @@ TEST(AccessibleTree, EveryElementLiesInThePanelAndIsFoundWhereItIs) {
                                panelKind::groups, panelKind::week}) {
     for (int tab = 0; tab < 3; ++tab) {
       for (int lang = 0; lang < 3; ++lang) {
-        const std::vector<accElement> tree = f.tree(kind, tab, lang);
+        const std::vector<panelElement> tree = f.tree(kind, tab, lang);
         for (std::size_t i = 0; i < tree.size(); ++i) {
-          const accElement& e = tree[i];
+          const panelElement& e = tree[i];
           SCOPED_TRACE(e.name);
           EXPECT_FALSE(e.name.empty());
           EXPECT_TRUE(e.rect.w > 0 && e.rect.h > 0);
@@ -263,8 +262,8 @@ TEST(AccessibleTree, EveryElementLiesInThePanelAndIsFoundWhereItIs) {
           const int x = isList ? e.rect.x : e.rect.x + e.rect.w / 2;
           const int y = isList ? e.rect.y : e.rect.y + e.rect.h / 2;
           EXPECT_EQ(accessibleHit(tree, x, y), static_cast<int>(i));
-          if (e.focusId != kNoFocusId) {
-            EXPECT_EQ(accessibleFocused(tree, e.focusId), static_cast<int>(i));
+          if (e.id != kNoId) {
+            EXPECT_EQ(accessibleFocused(tree, e.id), static_cast<int>(i));
           }
         }
       }

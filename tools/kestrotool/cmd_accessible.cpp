@@ -62,17 +62,16 @@ std::expected<std::string, error> run(args a) {
   const incidentState incidents;
   // Nothing has the keyboard focus: field 0 of the main panel, cell −1 of the others.
   const int noFocus = kind == panelKind::main ? 0 : -1;
-  const accessibleInputs in{{kind, tab},
-                            lang,
-                            now->at,
-                            settings,
-                            schedule.currentSnapshot.Queue,
-                            schedule,
-                            incidents,
-                            startupShown::notRegistered,
-                            noFocus};
+  const panelInputs in{.panel = {kind, tab},
+                       .lang = lang,
+                       .now = now->at,
+                       .settings = settings,
+                       .group = schedule.currentSnapshot.Queue,
+                       .schedule = schedule,
+                       .incidents = incidents,
+                       .focus = noFocus};
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const accElement& e : accessibleTree(in)) {
+  for (const panelElement& e : accessibleTree(in)) {
     nlohmann::ordered_json element;
     element["role"] = accRoleName(e.role);
     element["name"] = e.name;

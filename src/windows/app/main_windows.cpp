@@ -18,6 +18,8 @@
 #include "locations_windows.hpp"
 #include "notices_windows.hpp"
 #include "online_update_windows.hpp"
+#include "panel_paint_windows.hpp"
+#include "panel_windows.hpp"
 #include "panels.hpp"
 #include "power_windows.hpp"
 #include "schedule.hpp"
@@ -361,7 +363,6 @@ struct coveringPanel {
   panelKind kind;
   void (*paint)(shell&, canvas&, instant now);
   int (*move)(int focus, int key);     // the focus after a grid key
-  int (*hit)(int x, int y);            // the cell under a design point, or −1
   void (*activate)(shell&, int cell);  // Enter or Space on the focused cell
   void (*click)(shell&, int cell);     // a click on a cell
   void (*back)(shell&);
@@ -383,7 +384,6 @@ const coveringPanel& covering(panelKind kind) {
           panelKind::settings,
           paintSettings,
           settingsMove,
-          hitSettingsField,
           settingsActivate,
           settingsClick,
           closeSettings,
@@ -394,7 +394,6 @@ const coveringPanel& covering(panelKind kind) {
           panelKind::themes,
           [](shell& s, canvas& c, instant) { paintThemePicker(s, c); },
           [](int focus, int key) { return moveGrid(focus, key, kThemeCount); },
-          hitThemeField,
           pickTheme,
           pickTheme,
           [](shell& s) {
@@ -406,9 +405,10 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::groups,
-          [](shell& s, canvas& c, instant) { paintGroupPicker(s, c); },
+          [](shell& s, canvas& c, instant now) {
+            paintElements(c, s.theme, describedPanel(s, now));
+          },
           moveGroup,
-          hitGroupField,
           activateGroup,
           activateGroup,
           [](shell& s) {
@@ -422,7 +422,6 @@ const coveringPanel& covering(panelKind kind) {
           panelKind::week,
           paintPowerWeek,
           movePowerWeek,
-          hitPowerWeek,
           activatePowerWeek,
           activatePowerWeek,
           closePowerWeek,
@@ -450,21 +449,21 @@ bool coveringKey(shell& s, const coveringPanel& panel, WPARAM key) {
 
 void coveringClick(shell& s, panelKind kind, pixelPoint p) {
   const coveringPanel& panel = covering(kind);
-  if (panelBack(kind).holds(p.x, p.y)) {
+  const int id = actingAt(accessiblePanel(s, clockNow()), p.x, p.y);
+  if (id == kBackId) {
     panel.back(s);
-  } else if (panelClose(kind).holds(p.x, p.y)) {
+  } else if (id == kCloseId) {
     hide(s);
   } else {
-    panel.click(s, panel.hit(p.x, p.y));
+    panel.click(s, id < 0 ? -1 : id);
   }
 }
 
 void coveringHover(shell& s, panelKind kind, pixelPoint p) {
   const coveringPanel& panel = covering(kind);
-  const int nav = panelBack(kind).holds(p.x, p.y)    ? kFieldBack
-                  : panelClose(kind).holds(p.x, p.y) ? kFieldClose
-                                                     : 0;
-  const int cell = panel.hit(p.x, p.y);
+  const int id = actingAt(accessiblePanel(s, clockNow()), p.x, p.y);
+  const int nav = id == kBackId ? kFieldBack : id == kCloseId ? kFieldClose : 0;
+  const int cell = id < 0 ? -1 : id;
   if (nav == s.navHover && cell == s.*panel.hover) return;
   s.navHover = nav;
   s.*panel.hover = cell;

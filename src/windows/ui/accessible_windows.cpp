@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "accessible.hpp"
-#include "power_windows.hpp"
+#include "panel_windows.hpp"
 #include "shell_windows.hpp"
 #include "system_calls_windows.hpp"
 #include "wide_windows.hpp"
@@ -16,30 +16,7 @@ namespace kestro::win {
 
 namespace {
 
-int shownFocus(const shell& s, panelKind kind) {
-  switch (kind) {
-    case panelKind::main:
-      return s.mainFocus;
-    case panelKind::settings:
-      return s.settingsFocus;
-    case panelKind::themes:
-      return s.themeFocus;
-    case panelKind::groups:
-      return s.groupFocus;
-    case panelKind::week:
-      return s.weekFocus;
-  }
-  return -1;
-}
-
-std::vector<accElement> treeOf(const shell& s) {
-  const shownPanel panel = shownOf(s);
-  const instant now = clockNow();
-  const std::optional<batteryView> battery = batteryNow(s, now);
-  return accessibleTree({panel, s.app.lang(), now, s.app.appPrefs, s.app.currentQueue,
-                         s.app.schedule, s.app.incidents, s.startup, shownFocus(s, panel.kind),
-                         battery ? &*battery : nullptr, &s.app.power.log});
-}
+std::vector<panelElement> treeOf(const shell& s) { return accessiblePanel(s, clockNow()); }
 
 LONG roleOf(accRole role) {
   switch (role) {
@@ -55,6 +32,7 @@ LONG roleOf(accRole role) {
       return ROLE_SYSTEM_LISTITEM;
     case accRole::link:
       return ROLE_SYSTEM_LINK;
+    case accRole::none:
     case accRole::staticText:
       break;
   }
@@ -82,7 +60,7 @@ void childVariant(VARIANT* out, LONG child) {
 }
 
 // The headline is the one text that changes while the reader listens.
-int headlineChild(const std::vector<accElement>& tree) {
+int headlineChild(const std::vector<panelElement>& tree) {
   for (std::size_t i = 0; i < tree.size(); ++i) {
     if (tree[i].role == accRole::staticText && tree[i].rect == kHeadlineCard) {
       return static_cast<int>(i) + 1;
@@ -91,7 +69,7 @@ int headlineChild(const std::vector<accElement>& tree) {
   return -1;
 }
 
-int selectedTabChild(const std::vector<accElement>& tree) {
+int selectedTabChild(const std::vector<panelElement>& tree) {
   for (std::size_t i = 0; i < tree.size(); ++i) {
     if (tree[i].role == accRole::pageTab && (tree[i].states & kAccSelected)) {
       return static_cast<int>(i) + 1;
@@ -167,7 +145,7 @@ class accessibleObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     return child.lVal == CHILDID_SELF ? E_INVALIDARG : S_FALSE;  // simple elements
@@ -175,7 +153,7 @@ class accessibleObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (!name) return E_POINTER;
     *name = nullptr;
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     *name = child.lVal == CHILDID_SELF ? bstr(std::wstring_view(kWindowTitle))
@@ -193,7 +171,7 @@ class accessibleObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (!role) return E_POINTER;
     emptyVariant(role);
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     childVariant(role, child.lVal == CHILDID_SELF
@@ -204,7 +182,7 @@ class accessibleObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     if (!state) return E_POINTER;
     emptyVariant(state);
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     const bool focusedWindow = GetFocus() == s_->mainWindow;
@@ -215,7 +193,7 @@ class accessibleObject final : public IAccessible {
         bits |= STATE_SYSTEM_FOCUSED;
       }
     } else {
-      const accElement& e = tree[static_cast<std::size_t>(child.lVal - 1)];
+      const panelElement& e = tree[static_cast<std::size_t>(child.lVal - 1)];
       if (e.states & kAccFocusable) bits |= STATE_SYSTEM_FOCUSABLE;
       if ((e.states & kAccFocused) && focusedWindow) bits |= STATE_SYSTEM_FOCUSED;
       if (e.states & kAccSelectable) bits |= STATE_SYSTEM_SELECTABLE;
@@ -255,7 +233,7 @@ class accessibleObject final : public IAccessible {
     emptyVariant(selection);
     if (!s_) return CO_E_OBJNOTCONNECTED;
     // Each panel selects at most one element: the tab, the theme or the group.
-    const std::vector<accElement> tree = treeOf(*s_);
+    const std::vector<panelElement> tree = treeOf(*s_);
     for (std::size_t i = 0; i < tree.size(); ++i) {
       if (tree[i].states & kAccSelected) {
         childVariant(selection, static_cast<LONG>(i) + 1);
@@ -267,7 +245,7 @@ class accessibleObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
     if (!action) return E_POINTER;
     *action = nullptr;
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     if (child.lVal == CHILDID_SELF) return DISP_E_MEMBERNOTFOUND;
@@ -278,20 +256,20 @@ class accessibleObject final : public IAccessible {
     return *action ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     if (flags != SELFLAG_TAKEFOCUS || child.lVal == CHILDID_SELF) return E_INVALIDARG;
-    const accElement& e = tree[static_cast<std::size_t>(child.lVal - 1)];
-    if (e.focusId == kNoFocusId) return E_INVALIDARG;
-    focusOn(e.focusId);
+    const panelElement& e = tree[static_cast<std::size_t>(child.lVal - 1)];
+    if (e.id == kNoId) return E_INVALIDARG;
+    focusOn(e.id);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                         VARIANT child) override {
     if (!left || !top || !width || !height) return E_POINTER;
     *left = *top = *width = *height = 0;
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     const clientArea& client = s_->geo.client;
@@ -311,7 +289,7 @@ class accessibleObject final : public IAccessible {
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
     if (!end) return E_POINTER;
     emptyVariant(end);
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(start, tree);
     if (FAILED(checked)) return checked;
     const auto count = static_cast<LONG>(tree.size());
@@ -357,14 +335,14 @@ class accessibleObject final : public IAccessible {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-    std::vector<accElement> tree;
+    std::vector<panelElement> tree;
     const HRESULT checked = element(child, tree);
     if (FAILED(checked)) return checked;
     if (child.lVal == CHILDID_SELF) return DISP_E_MEMBERNOTFOUND;
-    const accElement& e = tree[static_cast<std::size_t>(child.lVal - 1)];
-    if (!e.clickable) return DISP_E_MEMBERNOTFOUND;
+    const panelElement& e = tree[static_cast<std::size_t>(child.lVal - 1)];
+    if (e.action.kind == actKind::none) return DISP_E_MEMBERNOTFOUND;
     // A menu it opens then appears at the element, as one opened by keyboard.
-    if (e.focusId != kNoFocusId && shownOf(*s_).kind == panelKind::main) focusOn(e.focusId);
+    if (e.id != kNoId && shownOf(*s_).kind == panelKind::main) focusOn(e.id);
     const int x = e.rect.x + e.rect.w / 2, y = e.rect.y + e.rect.h / 2;
     return PostMessageW(s_->mainWindow, messageId(windowMessage::accessibleClick),
                         static_cast<WPARAM>(x), static_cast<LPARAM>(y))
@@ -376,7 +354,7 @@ class accessibleObject final : public IAccessible {
 
  private:
   // Checks the child id and builds the tree it indexes.
-  HRESULT element(const VARIANT& child, std::vector<accElement>& tree) const {
+  HRESULT element(const VARIANT& child, std::vector<panelElement>& tree) const {
     if (!s_) return CO_E_OBJNOTCONNECTED;
     if (child.vt != VT_I4) return E_INVALIDARG;
     tree = treeOf(*s_);
@@ -384,23 +362,23 @@ class accessibleObject final : public IAccessible {
     return S_OK;
   }
 
-  void focusOn(int focusId) {
+  void focusOn(int id) {
     shell& s = *s_;
     switch (shownOf(s).kind) {
       case panelKind::main:
-        s.mainFocus = focusId;
+        s.mainFocus = id;
         break;
       case panelKind::settings:
-        s.settingsFocus = focusId;
+        s.settingsFocus = id;
         break;
       case panelKind::themes:
-        s.themeFocus = focusId;
+        s.themeFocus = id;
         break;
       case panelKind::groups:
-        s.groupFocus = focusId;
+        s.groupFocus = id;
         break;
       case panelKind::week:
-        s.weekFocus = focusId;
+        s.weekFocus = id;
         break;
     }
     s.focusCues = true;
@@ -440,7 +418,7 @@ void accessibleServer::disconnect() {
 void announceChanges(shell& s) {
   if (!s.mainWindow || !s.widgetVisible) return;
   accessibleAnnounced& last = s.accessibility.announced;
-  const std::vector<accElement> tree = treeOf(s);
+  const std::vector<panelElement> tree = treeOf(s);
   const shownPanel panel = shownOf(s);
   const auto raise = [&s](DWORD event, LONG child) {
     NotifyWinEvent(event, s.mainWindow, OBJID_CLIENT, child);

@@ -12,6 +12,5 @@ void closeGroupPicker(shell& s);
 // Carries out field i: a group is chosen and the picker closes; the link
 // opens its page and the picker stays. Any other index does nothing.
 void activateGroup(shell& s, int i);
-void paintGroupPicker(shell& s, canvas& c);
 
 }  // namespace kestro::win

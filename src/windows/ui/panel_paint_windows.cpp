@@ -1,0 +1,120 @@
+#include "panel_paint_windows.hpp"
+
+#include "hover_windows.hpp"
+
+namespace kestro::win {
+
+namespace {
+
+UINT alignFlags(textAlign align) {
+  switch (align) {
+    case textAlign::centre:
+      return kCentre;
+    case textAlign::right:
+      return kRight;
+    case textAlign::left:
+      break;
+  }
+  return kLeft;
+}
+
+class painter {
+ public:
+  painter(canvas& c, const themeState& theme) : c_(c), theme_(theme) {}
+
+  std::uint32_t color(ink which) const {
+    const palette& p = theme_.activePalette;
+    switch (which) {
+      case ink::none:
+        return kNoFill;
+      case ink::background:
+        return p.background;
+      case ink::card:
+        return p.card;
+      case ink::line:
+        return p.line;
+      case ink::text:
+        return p.text;
+      case ink::subtext:
+        return p.subtext;
+      case ink::faint:
+        return p.faint;
+      case ink::outage:
+        return p.outage;
+      case ink::accent:
+        return p.accent;
+      case ink::good:
+        return p.good;
+      case ink::selectedFill:
+        return p.selectedFill;
+      case ink::possible:
+        return p.possible;
+      case ink::button1:
+        return button_.first;
+      case ink::button2:
+        return button_.second;
+      case ink::button3:
+        return button_.third;
+    }
+    return p.text;
+  }
+
+  void draw(const mark& m) {
+    const palette& p = theme_.activePalette;
+    const field& f = m.at;
+    switch (m.kind) {
+      case markKind::text:
+        c_.txt(m.text, f.x, f.y, f.w, m.size, color(m.color), m.bold,
+               alignFlags(m.align) | (m.mayCut ? kMayCut : 0u));
+        break;
+      case markKind::box: {
+        const std::uint32_t fill = color(m.color);
+        c_.box(f.x, f.y, f.w, f.h, m.radius, m.faded ? blendHover(fill, p.background, 55) : fill);
+        break;
+      }
+      case markKind::outline:
+        c_.outlined(f, m.radius, m.thickness, color(m.color), m.inner, color(m.fill));
+        break;
+      case markKind::line:
+        c_.ln(f.x, f.y, f.x + f.w, f.y + f.h, color(m.color));
+        break;
+      case markKind::button:
+        button_ = panelButton(c_, p, f, m.radius, color(m.color), m.hovered, m.ringed);
+        break;
+      case markKind::card:
+        styledCard(c_, f.x, f.y, f.w, f.h, theme_.activeStyle, p, theme_.surfaceColor, m.lifted);
+        break;
+      case markKind::track:
+        paintTrack(c_, p, theme_.highContrast, f, m.radius, color(m.color));
+        break;
+      case markKind::outage:
+        paintOutage(c_, p, theme_.highContrast, f, m.radius, m.possible);
+        break;
+      case markKind::brand: {
+        // The mark grows with the panel, or at 200 % it would sit at half
+        // size in a corner of its own.
+        const clientArea& client = c_.client();
+        c_.drawBrand(client.px(f.x), client.py(f.y), client.px(f.w));
+        break;
+      }
+      case markKind::custom:
+        break;
+    }
+  }
+
+ private:
+  canvas& c_;
+  const themeState& theme_;
+  buttonColors button_;
+};
+
+}  // namespace
+
+void paintElements(canvas& c, const themeState& theme, const std::vector<panelElement>& list) {
+  painter paint(c, theme);
+  for (const panelElement& e : list) {
+    for (const mark& m : e.marks) paint.draw(m);
+  }
+}
+
+}  // namespace kestro::win
