@@ -4,14 +4,14 @@
 #include <array>
 
 #include "group_picker.hpp"
-#include "panel_description.hpp"
 #include "headline.hpp"
 #include "hover.hpp"
 #include "kyiv_zone.hpp"
 #include "locations.hpp"
-#include "tray.hpp"
+#include "panel_description.hpp"
 #include "schedule.hpp"
 #include "themes.hpp"
+#include "tray.hpp"
 
 namespace kestro {
 
@@ -145,17 +145,20 @@ void mainTree(const panelInputs& in, panelBuilder& t) {
                 spoken(footerStatus(snap.Saved, in.settings.RefreshMinutes, lang)),
             mainField(kFieldRefreshMode), kFieldRefreshMode, {actKind::menu, kMenuRefresh});
   t.control(accRole::link, spoken(tr(kScheduleLink, lang)), mainField(kFieldScheduleLink),
-            kFieldScheduleLink, {actKind::link, 0, currentSchedulePage(in.settings.City, in.group)});
+            kFieldScheduleLink,
+            {actKind::link, 0, currentSchedulePage(in.settings.City, in.group)});
   t.control(accRole::link, spoken(tr(kRegionLink, lang)), mainField(kFieldRegionLink),
             kFieldRegionLink, {actKind::link, 0, pageURL(in.settings.City)});
 }
 
-void navTree(const panelInputs&, panelBuilder& t) { describeNav(t); }
+void navTree(const panelInputs&, panelBuilder& t) {
+  describeNav(t);
+}
 
 // The group and the theme open a panel of their own; the rest a menu.
 panelAction settingsAction(int i) {
-  static constexpr int kMenus[kSettingsFieldCount] = {kMenuPlaces,    kMenuPlaces,  kMenuRefresh,
-                                                      kMenuReminders, kMenuPlaces,  kMenuLanguage,
+  static constexpr int kMenus[kSettingsFieldCount] = {kMenuPlaces,    kMenuPlaces, kMenuRefresh,
+                                                      kMenuReminders, kMenuPlaces, kMenuLanguage,
                                                       kMenuStartup,   kMenuUpdate};
   if (i == 1) return {actKind::open, static_cast<int>(panelKind::groups)};
   if (i == 4) return {actKind::open, static_cast<int>(panelKind::themes)};
@@ -192,7 +195,8 @@ void themesTree(const panelInputs& in, panelBuilder& t) {
   for (int i = 0; i < kThemeCount; ++i) {
     const themeEntry& entry = themes()[static_cast<std::size_t>(i)];
     t.control(accRole::listItem, std::string(tr(entry.label, lang)), themeField(i), i,
-              {actKind::choose, i}, kAccSelectable | (entry.key == in.settings.Theme ? kAccSelected : 0u));
+              {actKind::choose, i},
+              kAccSelectable | (entry.key == in.settings.Theme ? kAccSelected : 0u));
   }
   t.text(tr(kThemePickerFooter, lang), kThemePickerFooterSpot.area());
 }

@@ -4,8 +4,8 @@
 
 #include "build_config.hpp"
 #include "headline.hpp"
-#include "panel_elements.hpp"
 #include "locations.hpp"
+#include "panel_elements.hpp"
 #include "settings.hpp"
 #include "settings_panel.hpp"
 
@@ -75,7 +75,8 @@ void describeGroups(panelBuilder& t) {
       textMark(tr(kGroupPickerSubtitle, lang), kGroupPickerSubtitleSpot, ink::subtext, false)};
 
   // The card of the place, with an accent bar on its left.
-  t.decoration().marks = {cardMark({18, 73, 404, 53}, true), boxMark({28, 82, 3, 35}, 3, ink::accent)};
+  t.decoration().marks = {cardMark({18, 73, 404, 53}, true),
+                          boxMark({28, 82, 3, 35}, 3, ink::accent)};
   const std::string_view place = name(city(in.settings.City), lang);
   t.text(place, kGroupPickerPlaceSpot.area()).marks = {
       textMark(place, kGroupPickerPlaceSpot, ink::text, true)};
@@ -94,9 +95,9 @@ void describeGroups(panelBuilder& t) {
     const field f = groupField(i);
     const bool selected = group == in.group;
     const ink fill = selected ? ink::selectedFill : ink::card;
-    panelElement& e = t.control(accRole::listItem, groupButtonLabel(group, lang), f, i,
-                                {actKind::choose, i},
-                                kAccSelectable | (selected ? kAccSelected : 0u));
+    panelElement& e =
+        t.control(accRole::listItem, groupButtonLabel(group, lang), f, i, {actKind::choose, i},
+                  kAccSelectable | (selected ? kAccSelected : 0u));
     ink first = ink::button1, second = ink::button2;
     if (selected && !t.hovered(i)) {
       // The chosen group keeps its own ring; focus shows as a thicker one.

@@ -12,7 +12,9 @@ panelElement& panelBuilder::add(panelElement e) {
   return out_.back();
 }
 
-panelElement& panelBuilder::decoration() { return add({}); }
+panelElement& panelBuilder::decoration() {
+  return add({});
+}
 
 panelElement& panelBuilder::text(std::string_view name, field rect) {
   panelElement e;

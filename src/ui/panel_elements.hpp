@@ -175,8 +175,7 @@ class panelBuilder {
   panelElement& control(accRole role, std::string name, field rect, int id, panelAction action,
                         unsigned states = 0);
   // Reached by the mouse only: a covering panel's back and close buttons.
-  panelElement& pointerOnly(accRole role, std::string name, field rect, int id,
-                            panelAction action);
+  panelElement& pointerOnly(accRole role, std::string name, field rect, int id, panelAction action);
   panelElement& list(std::string_view name, field rect);
   panelElement& item(std::string name, field rect);
 

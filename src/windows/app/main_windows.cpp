@@ -435,6 +435,64 @@ const coveringPanel& covering(panelKind kind) {
   return kPanels[0];
 }
 
+// Carries out what activating an element of the shown panel does: a click
+// on it, Enter or Space on it, or a screen reader's default action.
+void activate(shell& s, const panelAction& action) {
+  const panelKind kind = shownOf(s).kind;
+  switch (action.kind) {
+    case actKind::none:
+      break;
+    case actKind::command:
+      performMenu(s, action.value);
+      break;
+    case actKind::menu:
+      menu(s, action.value);
+      break;
+    case actKind::tab:
+      s.selectedTab = action.value;
+      if (s.selectedTab == 2) refreshIncidents(s, false);
+      invalidate(s);
+      break;
+    case actKind::open:
+      switch (static_cast<panelKind>(action.value)) {
+        case panelKind::settings:
+          showSettings(s);
+          break;
+        case panelKind::themes:
+          openThemePanel(s);
+          break;
+        case panelKind::groups:
+          openGroupPicker(s);
+          break;
+        case panelKind::week:
+          showPowerWeek(s);
+          break;
+        case panelKind::main:
+          break;
+      }
+      break;
+    case actKind::back:
+      if (kind != panelKind::main) covering(kind).back(s);
+      break;
+    case actKind::close:
+      hide(s);
+      break;
+    case actKind::choose:
+      if (kind != panelKind::main) covering(kind).activate(s, action.value);
+      break;
+    case actKind::refresh:
+      if (s.selectedTab == 2) {
+        refreshIncidents(s, true);
+      } else {
+        refresh(s);
+      }
+      break;
+    case actKind::link:
+      openURL(s, action.target);
+      break;
+  }
+}
+
 bool coveringKey(shell& s, const coveringPanel& panel, WPARAM key) {
   if (isGridKey(key)) {
     s.*panel.focus = panel.move(s.*panel.focus, static_cast<int>(key));
@@ -448,14 +506,12 @@ bool coveringKey(shell& s, const coveringPanel& panel, WPARAM key) {
 }
 
 void coveringClick(shell& s, panelKind kind, pixelPoint p) {
-  const coveringPanel& panel = covering(kind);
-  const int id = actingAt(accessiblePanel(s, clockNow()), p.x, p.y);
-  if (id == kBackId) {
-    panel.back(s);
-  } else if (id == kCloseId) {
-    hide(s);
-  } else {
-    panel.click(s, id < 0 ? -1 : id);
+  const std::vector<panelElement> list = accessiblePanel(s, clockNow());
+  const int id = actingAt(list, p.x, p.y);
+  if (id >= 0) {
+    covering(kind).click(s, id);
+  } else if (const int at = elementWithId(list, id); at >= 0) {
+    activate(s, list[static_cast<std::size_t>(at)].action);
   }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// How an outage the PC saw is drawn on a day's track, in the main panel's
+// strip and in the week view alike.
+
+#include <vector>
+
+#include "panel_elements.hpp"
+#include "power_log.hpp"
+
+namespace kestro {
+
+// One outage part on a track from x0, `width` units for the day, `color`;
+// the ends that are not exact are drawn faded.
+std::vector<mark> outagePartMarks(const outagePart& part, instant dayStart, int x0, int width,
+                                  int y, int h, ink color);
+
+}  // namespace kestro
