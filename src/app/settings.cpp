@@ -97,6 +97,8 @@ struct scratchPrefs {
   bool ChangeNotices = true;
   std::int64_t ReturnAlertMinutes = 0;
   bool PowerLog = true;
+  bool IconCountdown = false;
+  bool EmergencyNotices = true;
 };
 
 // A null element of AlertLeads is the number 0 and a null place an empty
@@ -117,6 +119,8 @@ constexpr jsonKey kPrefsKeys[] = {
     jsonField<&scratchPrefs::ChangeNotices>("ChangeNotices"),
     jsonField<&scratchPrefs::ReturnAlertMinutes>("ReturnAlertMinutes"),
     jsonField<&scratchPrefs::PowerLog>("PowerLog"),
+    jsonField<&scratchPrefs::IconCountdown>("IconCountdown"),
+    jsonField<&scratchPrefs::EmergencyNotices>("EmergencyNotices"),
 };
 
 std::optional<scratchPrefs> decodePrefs(std::string_view bytes) {
@@ -173,6 +177,8 @@ prefs readPrefs(std::string_view settingsBytes, std::string_view legacyText) {
     if (lookup(key).found && isQueue(group)) result.Queues[key] = group;
   }
   result.PowerLog = scratch->PowerLog;
+  result.IconCountdown = scratch->IconCountdown;
+  result.EmergencyNotices = scratch->EmergencyNotices;
   return result;
 }
 
@@ -197,6 +203,8 @@ std::string encodePrefs(const prefs& p, int indent) {
   out["ChangeNotices"] = p.ChangeNotices;
   out["ReturnAlertMinutes"] = p.ReturnAlertMinutes;
   out["PowerLog"] = p.PowerLog;
+  out["IconCountdown"] = p.IconCountdown;
+  out["EmergencyNotices"] = p.EmergencyNotices;
   return writeJson(out, indent);
 }
 

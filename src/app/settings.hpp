@@ -44,9 +44,11 @@ struct prefs {
   std::vector<locationPreset> Locations;
   releasePolicy ReleasePolicy = 0;
   std::string LastReleaseNotice;
-  bool ChangeNotices = true;   // a balloon when the published schedule changes
-  int ReturnAlertMinutes = 0;  // reminder this long before power returns; 0 off, else 1..180
-  bool PowerLog = true;        // record the power log; off keeps what was recorded
+  bool ChangeNotices = true;     // a balloon when the published schedule changes
+  int ReturnAlertMinutes = 0;    // reminder this long before power returns; 0 off, else 1..180
+  bool PowerLog = true;          // record the power log; off keeps what was recorded
+  bool IconCountdown = false;    // the time to the next change written on the tray icon
+  bool EmergencyNotices = true;  // a balloon when an emergency outage is reported
   friend bool operator==(const prefs&, const prefs&) = default;
 };
 

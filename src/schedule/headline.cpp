@@ -100,6 +100,7 @@ headlineText headline(std::string_view group, const snapshot& snap, bool fetchin
     if (s.Start <= now && now < s.End) {
       headlineText out;
       out.title = std::string(tr({"До ", "До ", "Until "}, lang)) + kyivClockText(s.End);
+      out.countdown = wholeMinutes(now, s.End);
       out.detail = std::string(tr({"До конца: ", "До кінця: ", "Ends in "}, lang)) +
                    minutesLabel(wholeMinutes(now, s.End), lang);
       if (s.Possible) {
@@ -116,6 +117,7 @@ headlineText headline(std::string_view group, const snapshot& snap, bool fetchin
     if (s.Start > now && kyivDate(s.Start) == today) {
       headlineText out;
       out.title = times(s);
+      out.countdown = wholeMinutes(now, s.Start);
       out.detail = std::string(tr({"До начала: ", "До початку: ", "Starts in "}, lang)) +
                    minutesLabel(wholeMinutes(now, s.Start), lang);
       if (s.Possible) {
@@ -147,6 +149,13 @@ instant nextChange(instant t, const std::vector<slot>& slots) {
     }
   }
   return next;
+}
+
+std::string iconText(const headlineText& h, int lang) {
+  const int m = h.countdown;
+  if (m < 0 || m >= 600) return {};
+  if (m < 60) return std::to_string(m);
+  return std::to_string(m / 60) + std::string(tr({"ч", "г", "h"}, lang));
 }
 
 instant shownDay(instant now, int tab) {

@@ -26,6 +26,9 @@ struct headlineText {
   std::string title;   // the card's large line
   std::string detail;  // the line below it
   int kind = kKindNeutral;
+  // Whole minutes to the end of the outage going on now, or to the start of
+  // the next one today, as the detail counts them; −1 when neither is told.
+  int countdown = -1;
   friend bool operator==(const headlineText&, const headlineText&) = default;
 };
 
@@ -33,6 +36,10 @@ struct headlineText {
 // state of the schedule download.
 headlineText headline(std::string_view group, const snapshot& snap, bool fetching, bool fetchFailed,
                       int lang, instant now);
+
+// The countdown as the tray icon writes it: minutes below an hour ("45"),
+// whole hours below ten ("3ч", "3г", "3h"), else nothing.
+std::string iconText(const headlineText& h, int lang);
 
 // The Kyiv day shown on tab 0 (today) or 1 (tomorrow): its midnight.
 instant shownDay(instant now, int tab);

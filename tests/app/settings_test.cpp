@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kFresh =
     R"({"City":"ladan","Lang":0,"Theme":"dark","Queues":{"ladan":"3.1"},"RefreshMinutes":15,)"
     R"("AlertMinutes":15,"AlertLeads":[15],"Locations":null,"ReleasePolicy":0,"LastReleaseNotice":"",)"
-    R"("ChangeNotices":true,"ReturnAlertMinutes":0,"PowerLog":true})";
+    R"("ChangeNotices":true,"ReturnAlertMinutes":0,"PowerLog":true,"IconCountdown":false,)"
+    R"("EmergencyNotices":true})";
 
 struct readCase {
   std::string_view file;
@@ -117,6 +118,14 @@ const readCase kReadCases[] = {
     {R"({"PowerLog":false,"PowerLog":null})", "", [](prefs& p) { p.PowerLog = false; }},
     {R"({"PowerLog":null})", "", same},
     {R"({"PowerLog":0,"Lang":2})", "", same},  // wrong type: the whole file is ignored
+    {R"({"iconcountdown":true,"EMERGENCYNOTICES":false})", "",
+     [](prefs& p) {
+       p.IconCountdown = true;
+       p.EmergencyNotices = false;
+     }},
+    {R"({"IconCountdown":null,"EmergencyNotices":null})", "", same},
+    {R"({"IconCountdown":1,"Lang":2})", "", same},
+    {R"({"EmergencyNotices":"false","Lang":2})", "", same},
     {R"({"LastReleaseNotice":"3.2"})", "", [](prefs& p) { p.LastReleaseNotice = "3.2"; }},
     {R"({"LastReleaseNotice":"03.2"})", "", same},
     {R"({"LastReleaseNotice":"v3.2.0"})", "", same},
@@ -234,12 +243,14 @@ TEST(EncodePrefs, ExactBytes) {
   p.ChangeNotices = false;
   p.ReturnAlertMinutes = 30;
   p.PowerLog = false;
+  p.IconCountdown = true;
+  p.EmergencyNotices = false;
   const std::string_view encoded =
       R"({"City":"kyiv","Lang":2,"Theme":"mint","Queues":{"bila":"2.1","kyiv":"1.2","ladan":"3.1"},)"
       R"("RefreshMinutes":0,"AlertMinutes":30,"AlertLeads":[],)"
       R"("Locations":[{"City":"kyiv","Queue":"1.2"},{"City":"bila","Queue":"2.1"}],)"
       R"("ReleasePolicy":2,"LastReleaseNotice":"3.2.0","ChangeNotices":false,)"
-      R"("ReturnAlertMinutes":30,"PowerLog":false})";
+      R"("ReturnAlertMinutes":30,"PowerLog":false,"IconCountdown":true,"EmergencyNotices":false})";
   EXPECT_EQ(encodePrefs(p), encoded);
   EXPECT_TRUE(readPrefs(encodePrefs(p), "") == p);
 

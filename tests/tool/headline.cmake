@@ -58,3 +58,36 @@ expect("unknown option" 1 "" "unknown option --verbose")
 run(headline "${snap}")
 expect("missing NOW" 1 ""
        "usage: kestrotool headline SNAPSHOT_FILE NOW [--lang 0|1|2] [--group G] [--fetching] [--failed]")
+
+# icon-text: the countdown the tray icon writes, from the same arguments.
+# A schedule is trusted for a while after it was saved: each file is read
+# within that time.
+set(late "${WORK_DIR}/queue-kyiv-3.1-late.json")
+set(evening "${WORK_DIR}/queue-kyiv-3.1-evening.json")
+foreach(saved late:09:50 evening:20:30)
+  string(REPLACE ":" ";" parts "${saved}")
+  list(GET parts 0 name)
+  list(GET parts 1 hour)
+  list(GET parts 2 minute)
+  file(WRITE "${${name}}" "{\"Region\":\"kyiv\",\"Queue\":\"3.1\",\"Saved\":\"2024-12-15T${hour}:${minute}:00+02:00\",\"Slots\":[
+  {\"Start\":\"2024-12-15T20:00:00+02:00\",\"End\":\"2024-12-15T22:00:00+02:00\",\"Possible\":false}]}\n")
+endforeach()
+run(icon-text "${snap}" 2024-12-15T10:00:00+02:00)
+expect("outage now, two hours left" 0 [=[{"text":"2ч","kind":1}]=] "")
+run(icon-text "${evening}" 2024-12-15T21:15:30+02:00 --lang 1)
+expect("minutes to the end, truncated" 0 [=[{"text":"44","kind":1}]=] "")
+run(icon-text "${late}" 2024-12-15T10:00:01+02:00 --lang 1)
+expect("599 minutes to the next" 0 [=[{"text":"9г","kind":2}]=] "")
+run(icon-text "${late}" 2024-12-15T10:00:00+02:00 --lang 2)
+expect("600 minutes: no text" 0 [=[{"text":"","kind":2}]=] "")
+run(icon-text "${evening}" 2024-12-15T19:00:00+02:00 --lang 2)
+expect("an hour" 0 [=[{"text":"1h","kind":2}]=] "")
+run(icon-text "${evening}" 2024-12-15T19:01:00+02:00 --lang 2)
+expect("59 minutes" 0 [=[{"text":"59","kind":2}]=] "")
+run(icon-text "${snap}" 2024-12-15T10:00:00+02:00 --group "3.1" --failed --lang 2)
+expect("failed download: no text" 0 [=[{"text":"","kind":0}]=] "")
+run(icon-text "${WORK_DIR}/missing.json" 2024-12-15T10:00:00+02:00 --group 3.1)
+expect("no schedule: no text" 0 [=[{"text":"","kind":0}]=] "")
+run(icon-text "${snap}")
+expect("icon-text usage" 1 ""
+       "usage: kestrotool icon-text SNAPSHOT_FILE NOW [--lang 0|1|2] [--group G] [--fetching] [--failed]")

@@ -67,7 +67,9 @@ TEST_F(RollbackSettings, WritesTheRecordIndentedUnderANewName) {
   "LastReleaseNotice": "3.2.0",
   "ChangeNotices": true,
   "ReturnAlertMinutes": 0,
-  "PowerLog": true
+  "PowerLog": true,
+  "IconCountdown": false,
+  "EmergencyNotices": true
 })");
 }
 
