@@ -785,6 +785,7 @@ bool acceptIncidents(incidentState& state, incidentResult r) {
   }
   state.current = std::move(r.data);
   state.throttledUntil = kNoTime;
+  state.unannounced = true;
   persist(incidentCache(state.current.Region), encodeIncidents(state.current));
   return true;
 }

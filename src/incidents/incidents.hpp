@@ -113,6 +113,9 @@ struct incidentState {
   downloadTicket download;
   instant throttledUntil = kNoTime;
   instant lastStart = kNoTime;  // after a reload, the cache's Checked
+  // A read of the page has arrived whose emergencies no balloon has
+  // considered yet.
+  bool unannounced = false;
 };
 
 // Drops any running download and shows the cached reports of `region`.

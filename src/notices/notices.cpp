@@ -377,6 +377,50 @@ balloonText batteryBalloon(std::string_view place, std::string_view group, const
   return b;
 }
 
+// --- Emergency outages reported ------------------------------------------------------
+
+std::string incidentKey(const incidentData& data, const incidentNotice& notice) {
+  return data.Region + "/incident/" + notice.URL;
+}
+
+std::string fitBalloonField(std::string_view text, std::size_t capacity) {
+  const std::size_t limit = capacity == 0 ? 0 : capacity - 1;
+  std::size_t units = 0, i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t needs = length == 4 ? 2 : 1;  // a surrogate pair beyond the BMP
+    if (units + needs > limit || i + length > text.size()) break;
+    units += needs;
+    i += length;
+  }
+  return std::string(text.substr(0, i));
+}
+
+std::optional<incidentDue> dueIncident(const incidentData& data, instant now, const notices& sent,
+                                       std::string_view place, int lang) {
+  incidentDue due;
+  const incidentNotice* newest = nullptr;
+  for (const incidentNotice& notice : data.Notices) {
+    if (!active(data, now, notice)) continue;
+    std::string key = incidentKey(data, notice);
+    if (sent.contains(key)) continue;
+    due.keys.push_back(std::move(key));
+    if (newest == nullptr || newest->At < notice.At) newest = &notice;
+  }
+  if (newest == nullptr) return std::nullopt;
+  std::string text = std::string(place) + "\n" + newest->Text;
+  if (const std::size_t more = due.keys.size() - 1; more > 0) {
+    text += "\n" + std::string(tr({"и ещё ", "і ще ", "and "}, lang)) + std::to_string(more) +
+            std::string(tr({"", "", " more"}, lang));
+  }
+  due.text = {fitBalloonField(
+                  tr({"Аварийные отключения", "Аварійні відключення", "Emergency outages"}, lang),
+                  kBalloonTitleUnits),
+              fitBalloonField(text, kBalloonTextUnits)};
+  return due;
+}
+
 // --- One table of kinds -----------------------------------------------------------
 
 namespace {
@@ -435,10 +479,20 @@ std::optional<noticeDue> releaseDue(const appState& app, const noticeMoment& at)
                    .keys = {app.online.knownRelease.Version}};
 }
 
+// Only a read of the region page announces its emergencies, after whatever
+// else was due at its tick; a cached page read at start announces nothing.
+std::optional<noticeDue> emergencyDue(const appState& app, const noticeMoment& at) {
+  const incidentData& data = app.incidents.current;
+  if (!app.incidents.unannounced || data.Region != app.region()) return std::nullopt;
+  auto due = dueIncident(data, at.now, app.sentNotices, placeName(app), app.lang());
+  if (!due) return std::nullopt;
+  return noticeDue{.text = std::move(due->text), .keys = std::move(due->keys)};
+}
+
 // Where a shown kind is recorded.
 enum class recordIn { store, lastRelease };
 // What a click on it shows.
-enum class clickShows { widget, changedDay };
+enum class clickShows { widget, changedDay, incidentsTab };
 
 struct noticeRow {
   noticeKind kind;
@@ -468,6 +522,15 @@ constexpr std::array kNoticeRows = {
     noticeRow{noticeKind::outage, outageDue, true, true, recordIn::store, clickShows::widget},
     noticeRow{noticeKind::powerBack, powerBackDue, true, true, recordIn::store, clickShows::widget},
     noticeRow{noticeKind::battery, batteryDue, true, true, recordIn::store, clickShows::widget},
+    noticeRow{noticeKind::emergency,
+              emergencyDue,
+              false,
+              false,
+              recordIn::store,
+              clickShows::incidentsTab,
+              &prefs::EmergencyNotices,
+              {"Сообщать об аварийных отключениях", "Повідомляти про аварійні відключення",
+               "Notify about emergency outages"}},
     noticeRow{noticeKind::release, releaseDue, false, false, recordIn::lastRelease,
               clickShows::widget},
 };
@@ -519,12 +582,14 @@ noticeSave recordNotice(appState& app, const noticeDue& due, instant now) {
     if (!due.keys.empty()) app.appPrefs.LastReleaseNotice = due.keys.front();
     return noticeSave::prefs;
   }
+  if (due.kind == noticeKind::emergency) app.incidents.unannounced = false;
   recordShown(app.sentNotices, due.keys, now);
   return noticeSave::store;
 }
 
 noticeClick clickOf(const shownNotice& last, instant now) {
   const noticeRow* row = rowOf(last.kind);
+  if (row != nullptr && row->click == clickShows::incidentsTab) return {2};
   if (row == nullptr || row->click != clickShows::changedDay || isZero(last.day)) return {};
   for (const int tab : {0, 1}) {
     if (last.day == shownDay(now, tab)) return {tab};

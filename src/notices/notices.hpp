@@ -16,6 +16,7 @@
 #include "app_state.hpp"
 #include "battery.hpp"
 #include "error.hpp"
+#include "incidents.hpp"
 #include "notice_store.hpp"
 #include "schedule.hpp"
 #include "settings.hpp"
@@ -125,9 +126,29 @@ balloonText returnBalloon(std::string_view place, std::string_view group, const 
 balloonText batteryBalloon(std::string_view place, std::string_view group, const batteryView& view,
                            int lang);
 
+// --- Emergency outages reported ------------------------------------------------------
+
+// "<Region>/incident/<URL>": one report announced.
+std::string incidentKey(const incidentData& data, const incidentNotice& notice);
+// `text` cut to a balloon field of `capacity` UTF-16 units, the last kept
+// for its terminating zero, never inside a character.
+std::string fitBalloonField(std::string_view text, std::size_t capacity);
+inline constexpr std::size_t kBalloonTitleUnits = 64;
+inline constexpr std::size_t kBalloonTextUnits = 256;
+
+struct incidentDue {
+  std::vector<std::string> keys;  // in the order of the data's reports
+  balloonText text;               // cut to the balloon's fields
+};
+// The emergencies going on now (`active`) that no balloon has announced, in
+// one balloon: the settlement, the newest report's text (the first listed
+// of equal times) and how many more there are.
+std::optional<incidentDue> dueIncident(const incidentData& data, instant now, const notices& sent,
+                                       std::string_view place, int lang);
+
 // --- One table of kinds -----------------------------------------------------------
 
-enum class noticeKind { none, scheduleChange, outage, powerBack, battery, release };
+enum class noticeKind { none, scheduleChange, outage, powerBack, battery, release, emergency };
 
 // What the moment adds to the application's state.
 struct noticeMoment {
@@ -182,7 +203,7 @@ struct shownNotice {
 // A click on the balloon last shown: the widget, and for a change of today or
 // tomorrow its day's tab, uncovered by any panel over it. A change announced
 // for tomorrow is today's after midnight; one of a day gone by leaves the
-// widget as it is.
+// widget as it is. An emergency's shows the other outages' tab.
 struct noticeClick {
   std::optional<int> tab;
 };

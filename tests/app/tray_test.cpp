@@ -186,7 +186,8 @@ TEST(Menus, RemindersMenuOffersThePresetsAndTheLeadsInForce) {
             "600=1 min before;601=5 min before;602*=7 min before;603=10 min before;"
             "604*=15 min before;605=30 min before;606=60 min before;607=90 min before;"
             "608=120 min before;609=180 min before;0-;650=Set custom times…;651=Turn all off;"
-            "0-;0=Remind before power returns;670*=Notify when the schedule changes;");
+            "0-;0=Remind before power returns;670*=Notify when the schedule changes;"
+            "671*=Notify about emergency outages;");
   const auto returns = [&] {
     std::string out;
     const std::vector<menuItem> items = menuItems(kMenuReminders, {p, "3.1"});
@@ -202,7 +203,7 @@ TEST(Menus, RemindersMenuOffersThePresetsAndTheLeadsInForce) {
   p.Lang = 0;
   EXPECT_EQ(returns(),
             "660=Не напоминать;661=5 мин;662=10 мин;663=15 мин;664=30 мин;665*=45 мин;666=1 ч;");
-  EXPECT_EQ(menuItems(kMenuReminders, {p, "3.1"}).back(),
+  EXPECT_EQ(menuItems(kMenuReminders, {p, "3.1"}).end()[-2],
             (menuItem{kItemPlain, 670, "Сообщать об изменениях графика", {}}));
   p.Lang = 2;
   p.AlertLeads.clear();
@@ -260,7 +261,8 @@ TEST(Menus, CommandIdsAtTheEdgesOfTheirRanges) {
       {666, {menuAction::returnAlert, 6}},
       {667, {}},
       {670, {menuAction::noticeSwitch, 0}},
-      {671, {}},  // past the one switch
+      {671, {menuAction::noticeSwitch, 1}},
+      {672, {}},  // past the two switches
       {699, {}},
       {700, {menuAction::savePlace}},
       {710, {menuAction::choosePlace, 0}},

@@ -738,14 +738,17 @@ TEST(NoticeTable, AChangeRecordsEachDayAndItsClickOpensTheFirst) {
 
 TEST(NoticeTable, ASwitchTurnsItsKindOnAndOff) {
   const std::vector<noticeSwitch> switches = noticeSwitches();
-  ASSERT_EQ(switches.size(), 1u);
+  ASSERT_EQ(switches.size(), 2u);
   EXPECT_EQ(switches[0].kind, noticeKind::scheduleChange);
+  EXPECT_EQ(switches[1].kind, noticeKind::emergency);
   prefs p;
   EXPECT_TRUE(toggleNoticeSwitch(p, 0));
   EXPECT_FALSE(p.ChangeNotices);
   EXPECT_TRUE(toggleNoticeSwitch(p, 0));
   EXPECT_TRUE(p.ChangeNotices);
-  EXPECT_FALSE(toggleNoticeSwitch(p, 1));
+  EXPECT_TRUE(toggleNoticeSwitch(p, 1));
+  EXPECT_FALSE(p.EmergencyNotices);
+  EXPECT_FALSE(toggleNoticeSwitch(p, 2));
   EXPECT_FALSE(toggleNoticeSwitch(p, -1));
 }
 
@@ -759,6 +762,7 @@ TEST(NoticeTable, WhatAClickShows) {
     std::optional<int> tab;
   } cases[] = {
       {"today's change", {noticeKind::scheduleChange, today}, kyiv(1, 10), 0},
+      {"an emergency", {noticeKind::emergency, kNoTime}, kyiv(1, 10), 2},
       {"tomorrow's change", {noticeKind::scheduleChange, tomorrow}, kyiv(1, 10), 1},
       {"tomorrow's change after midnight",
        {noticeKind::scheduleChange, tomorrow},
@@ -772,6 +776,54 @@ TEST(NoticeTable, WhatAClickShows) {
       {"none yet", {}, kyiv(1, 10), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(clickOf(c.last, c.now).tab, c.tab) << c.name;
+}
+
+}  // namespace
+}  // namespace kestro
+
+namespace kestro {
+namespace {
+
+TEST(Emergencies, OneBalloonNamesTheNewestAndCountsTheOthers) {
+  const instant now = testing::utc(2025, 3, 1, 8, 0);
+  incidentData data;
+  data.Region = "kyivska-oblast";
+  data.Checked = data.SourceChecked = now;
+  const auto report = [&](std::string url, minutes ago, bool emergency) {
+    data.Notices.push_back({"Report " + url, url, "Source", now - ago, emergency});
+  };
+  report("a", 90min, true);
+  report("b", 30min, true);   // the newest, though not listed first
+  report("c", 30min, true);   // as new, but listed after it
+  report("d", 10min, false);  // no emergency
+  report("e", 19h, true);     // too old
+  const auto due = dueIncident(data, now, {}, "Ладан", 2);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->keys,
+            (std::vector<std::string>{"kyivska-oblast/incident/a", "kyivska-oblast/incident/b",
+                                      "kyivska-oblast/incident/c"}));
+  EXPECT_EQ(due->text.title, "Emergency outages");
+  EXPECT_EQ(due->text.text, "Ладан\nReport b\nand 2 more");
+  EXPECT_EQ(dueIncident(data, now, {}, "Ладан", 1)->text.text, "Ладан\nReport b\nі ще 2");
+
+  // Announced ones drop out; with none left nothing is due.
+  const notices sent{{"kyivska-oblast/incident/a", 1}, {"kyivska-oblast/incident/b", 1}};
+  EXPECT_EQ(dueIncident(data, now, sent, "Ладан", 0)->text.text, "Ладан\nReport c");
+  const notices all{{"kyivska-oblast/incident/a", 1},
+                    {"kyivska-oblast/incident/b", 1},
+                    {"kyivska-oblast/incident/c", 1}};
+  EXPECT_FALSE(dueIncident(data, now, all, "Ладан", 0));
+}
+
+TEST(Emergencies, BalloonFieldsAreCutOnCharacters) {
+  // 255 UTF-16 units fit a 256-unit field: one is kept for the zero.
+  EXPECT_EQ(fitBalloonField(std::string(300, 'x'), 256), std::string(255, 'x'));
+  EXPECT_EQ(fitBalloonField("ab", 3), "ab");
+  EXPECT_EQ(fitBalloonField("abc", 3), "ab");
+  // A character beyond the BMP takes two units and is not split.
+  EXPECT_EQ(fitBalloonField("a\xF0\x9F\x94\x8C", 3), "a");
+  EXPECT_EQ(fitBalloonField("a\xF0\x9F\x94\x8C", 4), "a\xF0\x9F\x94\x8C");
+  EXPECT_EQ(fitBalloonField("Ладан", 4), "Лад");
 }
 
 }  // namespace

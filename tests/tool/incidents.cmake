@@ -42,3 +42,21 @@ expect("bad NOW" 1 "" "NOW is not an RFC 3339 date-time: 2025-03-01")
 
 run(incidents "${page}" kyivska-oblast)
 expect("missing NOW" 1 "" "usage: kestrotool incidents PAGE_FILE REGION NOW")
+
+# due-incident: the emergency balloon a read of the page is due to show.
+run(due-incident "${page}" kyivska-oblast 2025-03-01T08:00:00Z)
+expect("one emergency going on" 0
+       [=[{"found":true,"keys":["kyivska-oblast/incident/https://t.example/Ukrenergo/4101"],"title":"Аварийные отключения","text":"Ладан\\nЗастосовуються графіки аварійних відключень (ГАВ)."}]=]
+       "")
+file(WRITE "${WORK_DIR}/sent.json" [=[{"kyivska-oblast/incident/https://t.example/Ukrenergo/4101":1740815700}]=])
+run(due-incident "${page}" kyivska-oblast 2025-03-01T08:00:00Z --lang 2 --sent "${WORK_DIR}/sent.json")
+expect("announced already" 0 [=[{"found":false}]=] "")
+run(due-incident "${page}" kyivska-oblast 2025-03-03T10:00:00+02:00 --city kyiv --lang 2)
+expect("nothing recent" 0 [=[{"found":false}]=] "")
+run(due-incident "${page}" kyivska-oblast 2025-03-01T08:00:00Z --city nowhere)
+expect("unknown settlement" 1 "" "unknown settlement nowhere")
+run(due-incident "${page}" kyivska-oblast 2025-03-01T08:00:00Z --sent "${WORK_DIR}")
+expect("unreadable store" 1 "" "cannot read ${WORK_DIR}")
+run(due-incident "${page}" kyivska-oblast)
+expect("due-incident usage" 1 ""
+       "usage: kestrotool due-incident PAGE_FILE REGION NOW [--lang 0|1|2] [--city KEY] [--sent NOTICES_FILE]")
