@@ -8,9 +8,8 @@ namespace kestro {
 
 std::vector<mark> outagePartMarks(const outagePart& part, instant dayStart, int x0, int width,
                                   int y, int h, ink color) {
-  constexpr int kTrack = 404;  // timelineX's scale
-  const int a = x0 + timelineX(part.from, dayStart) * width / kTrack;
-  int b = x0 + timelineX(part.to, dayStart) * width / kTrack;
+  const int a = x0 + timelineX(part.from, dayStart) * width / kTimelineWidth;
+  int b = x0 + timelineX(part.to, dayStart) * width / kTimelineWidth;
   b = std::max(b, a + 2);  // a short outage still shows
   const int w = b - a;
   const int fade = std::min(8, w / 2);

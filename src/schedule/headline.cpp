@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 // A schedule older than this is shown as unverified.
 constexpr auto kTrustedFor = 70min;
-// Width of the timeline track.
-constexpr int kTrackWidth = 404;
 
 std::chrono::hh_mm_ss<std::chrono::seconds> kyivTimeOfDay(instant t) {
   const auto local = kyivClock(t);
@@ -166,11 +164,11 @@ instant shownDay(instant now, int tab) {
 }
 
 int timelineX(instant t, instant shown) {
-  if (day(t) != shown) return kTrackWidth;
+  if (day(t) != shown) return kTimelineWidth;
   const auto clock = kyivTimeOfDay(t);
   const auto minute = static_cast<int>(
       std::chrono::duration_cast<std::chrono::minutes>(clock.to_duration()).count());
-  return kTrackWidth * minute / 1440;
+  return kTimelineWidth * minute / 1440;
 }
 
 std::string tabLabel(int tab, instant now, int lang) {

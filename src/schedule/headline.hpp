@@ -48,8 +48,11 @@ instant shownDay(instant now, int tab);
 // or a slot's start or end before it. A panel painted at `t` needs no new
 // paint before then.
 instant nextChange(instant t, const std::vector<slot>& slots);
-// The x offset (0..404) of t on the timeline of the day starting at `day`;
-// an instant on another day (the midnight ending it) is the right end.
+// The timeline's width, the scale timelineX measures in; a shorter track
+// scales it to its own width.
+inline constexpr int kTimelineWidth = 404;
+// The x offset (0..kTimelineWidth) of t on the timeline of the day starting
+// at `day`; an instant on another day (the midnight ending it) is the right end.
 int timelineX(instant t, instant day);
 
 // "Today 15.12", "Tomorrow 16.12", "Other outages" for tabs 0, 1, 2.

@@ -27,7 +27,6 @@ constexpr triple kIncidentList{"Сообщения об авариях", "Пов
 constexpr triple kIncidentNow{" (авария сейчас)", " (аварія зараз)", " (an outage now)"};
 constexpr triple kStripName{
     "Свет пропадал на этом ПК: ", "Світло зникало на цьому ПК: ", "Power lost on this PC: "};
-constexpr triple kWeekList{"Дни", "Дні", "Days"};
 
 void mainTree(const panelInputs& in, panelBuilder& t) {
   const int lang = in.lang;
@@ -201,25 +200,6 @@ void themesTree(const panelInputs& in, panelBuilder& t) {
   t.text(tr(kThemePickerFooter, lang), kThemePickerFooterSpot.area());
 }
 
-void weekTree(const panelInputs& in, panelBuilder& t) {
-  const int lang = in.lang;
-  navTree(in, t);
-  t.text(tr(kWeekTitle, lang), {68, 15, 300, 34});
-  t.text(tr(kWeekSubtitle, lang), {69, 45, 350, 21});
-  const powerLog none;
-  const powerLog& log = in.log ? *in.log : none;
-  const std::vector<weekRow> rows = weekRows(log, powerOutages(log.Events, in.now), in.now, lang);
-  if (!rows.empty()) {
-    t.list(tr(kWeekList, lang),
-           spanOf(weekRowField(0), weekRowField(static_cast<int>(rows.size()) - 1)));
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    t.item(rows[i].label + ": " + weekRowSummary(rows[i], lang), weekRowField(static_cast<int>(i)));
-  }
-  t.control(accRole::pushButton, std::string(tr(kWeekCsvLabel, lang)), kWeekCsvButton, 0,
-            {actKind::command, commandId(menuAction::powerCsv)});
-}
-
 }  // namespace
 
 namespace {
@@ -245,10 +225,8 @@ std::vector<panelElement> accessibleTree(const panelInputs& in) {
       themesTree(in, t);
       break;
     case panelKind::groups:
-      return withoutDrawings(describePanel(in));
     case panelKind::week:
-      weekTree(in, t);
-      break;
+      return withoutDrawings(describePanel(in));
   }
   return t.take();
 }

@@ -1,6 +1,7 @@
 #include "panel_description.hpp"
 
 #include "group_picker.hpp"
+#include "week_panel.hpp"
 
 namespace kestro {
 
@@ -9,6 +10,9 @@ std::vector<panelElement> describePanel(const panelInputs& in) {
   switch (in.panel.kind) {
     case panelKind::groups:
       describeGroups(t);
+      break;
+    case panelKind::week:
+      describeWeek(t);
       break;
     default:
       break;

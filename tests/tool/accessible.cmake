@@ -29,8 +29,38 @@ if(NOT first STREQUAL "Back" OR NOT theme STREQUAL "Dark" OR NOT themeStates STR
   message(SEND_ERROR "themes, English: ${first} ${theme} ${themeStates}")
 endif()
 
+# The week view of a log whose Saturday had a scheduled outage and one on
+# battery; the other days have neither a kept schedule nor an outage.
+set(log "${WORK_DIR}/power-log.json")
+file(WRITE "${log}" [=[{"Events":[
+  {"At":"2024-12-14T07:00:00+02:00","Event":"start","Boot":"2024-12-14T06:58:00+02:00","Source":"mains"},
+  {"At":"2024-12-14T09:00:00+02:00","Event":"battery"},
+  {"At":"2024-12-14T10:30:00+02:00","Event":"mains"},
+  {"At":"2024-12-14T22:00:00+02:00","Event":"exit"}],
+ "Days":{"2024-12-14":{"Region":"kyiv","Queue":"3.1","Slots":[
+  {"Start":"2024-12-14T08:00:00+02:00","End":"2024-12-14T12:00:00+02:00","Possible":false}]}}}
+]=])
+run(accessible "${snap}" 2024-12-15T10:00:00+02:00 --panel week --lang 2 --log "${log}")
+expect("week of a log, English" 0
+       [=[[{"role":"pushbutton","name":"Back","states":[],"rect":[18,17,41,39]},{"role":"pushbutton","name":"Close","states":[],"rect":[385,18,36,37]},{"role":"text","name":"Power log","states":[],"rect":[68,15,300,34]},{"role":"text","name":"7 days: the schedule and what this PC saw · Kyiv time","states":[],"rect":[69,45,350,21]},{"role":"list","name":"Days","states":[],"rect":[18,74,404,300]},{"role":"listitem","name":"Sun 15.12: Scheduled — · actual none","states":[],"rect":[18,76,404,34]},{"role":"listitem","name":"Sat 14.12: Scheduled 4 h · actual 1 h 30 min","states":[],"rect":[18,120,404,34]},{"role":"listitem","name":"Fri 13.12: Scheduled — · actual none","states":[],"rect":[18,164,404,34]},{"role":"listitem","name":"Thu 12.12: Scheduled — · actual none","states":[],"rect":[18,208,404,34]},{"role":"listitem","name":"Wed 11.12: Scheduled — · actual none","states":[],"rect":[18,252,404,34]},{"role":"listitem","name":"Tue 10.12: Scheduled — · actual none","states":[],"rect":[18,296,404,34]},{"role":"listitem","name":"Mon 09.12: Scheduled — · actual none","states":[],"rect":[18,340,404,34]},{"role":"pushbutton","name":"Save as CSV…","states":["focusable"],"rect":[18,430,170,28]}]]=]
+       "")
+
+# Without --log the log is empty: the same days, none with an outage.
+run(accessible "${snap}" 2024-12-15T10:00:00+02:00 --panel week --lang 2)
+string(JSON saturday GET "${out}" 6 name)
+expect("week without a log" 0 "${out}" "")
+if(NOT saturday STREQUAL "Sat 14.12: Scheduled — · actual none")
+  message(SEND_ERROR "week without a log: ${saturday}")
+endif()
+
+run(accessible "${snap}" 2024-12-15T10:00:00+02:00 --panel week --log "${WORK_DIR}/none.json")
+expect("missing log" 1 "" "cannot read ${WORK_DIR}/none.json: no such file")
+
+run(accessible "${snap}" 2024-12-15T10:00:00+02:00 --panel week --log "${snap}")
+expect("not a log" 1 "" "not a power log: ${snap}")
+
 run(accessible "${snap}" 2024-12-15T10:00:00+02:00 --panel menu)
-expect("bad panel" 1 "" "--panel must be main, settings, themes or groups: menu")
+expect("bad panel" 1 "" "--panel must be main, settings, themes, groups or week: menu")
 
 run(accessible "${snap}" 2024-12-15T10:00:00+02:00 --tab 3)
 expect("bad tab" 1 "" "--tab must be 0, 1 or 2: 3")
@@ -40,4 +70,4 @@ expect("missing value" 1 "" "--lang needs a value")
 
 run(accessible "${snap}")
 expect("missing NOW" 1 ""
-       "usage: kestrotool accessible SNAPSHOT_FILE NOW [--lang 0|1|2] [--tab 0|1|2] [--panel main|settings|themes|groups]")
+       "usage: kestrotool accessible SNAPSHOT_FILE NOW [--lang 0|1|2] [--tab 0|1|2] [--panel main|settings|themes|groups|week] [--log FILE]")

@@ -1,7 +1,9 @@
 // kestrotool accessible SNAPSHOT_FILE NOW [--lang 0|1|2] [--tab 0|1|2]
-//   [--panel main|settings|themes|groups]:
+//   [--panel main|settings|themes|groups|week] [--log FILE]:
 // what a screen reader is told about a panel showing the snapshot at an
-// instant, in reading order. The group is the snapshot's own.
+// instant, in reading order. The group is the snapshot's own; the power log
+// (the week view's days, the main panel's strip) is the file the program
+// keeps, or an empty one without --log.
 
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -9,23 +11,40 @@
 #include "accessible.hpp"
 #include "command.hpp"
 #include "files.hpp"
+#include "power_log.hpp"
 
 namespace kestro::tool {
 namespace {
 
 constexpr std::string_view kUsage =
-    "SNAPSHOT_FILE NOW [--lang 0|1|2] [--tab 0|1|2] [--panel main|settings|themes|groups]";
+    "SNAPSHOT_FILE NOW [--lang 0|1|2] [--tab 0|1|2] [--panel main|settings|themes|groups|week] "
+    "[--log FILE]";
+
+// Unlike the snapshot, a log named on the command line must be there.
+std::expected<powerLog, error> readLogFile(const std::string& path) {
+  const auto bytes = readIfPresent(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return fail("cannot read " + path + ": no such file");
+  auto log = decodePowerLog(**bytes);
+  if (!log) return fail("not a power log: " + path);
+  return std::move(*log);
+}
 
 std::expected<std::string, error> run(args a) {
   std::vector<std::string> positional;
   int lang = 0, tab = 0;
   panelKind kind = panelKind::main;
+  powerLog log;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const std::string& arg = a[i];
-    if (arg == "--lang" || arg == "--tab" || arg == "--panel") {
+    if (arg == "--lang" || arg == "--tab" || arg == "--panel" || arg == "--log") {
       if (i + 1 == a.size()) return fail(arg + " needs a value");
       const std::string& value = a[++i];
-      if (arg == "--panel") {
+      if (arg == "--log") {
+        auto read = readLogFile(value);
+        if (!read) return std::unexpected(read.error());
+        log = std::move(*read);
+      } else if (arg == "--panel") {
         if (value == "main") {
           kind = panelKind::main;
         } else if (value == "settings") {
@@ -34,8 +53,10 @@ std::expected<std::string, error> run(args a) {
           kind = panelKind::themes;
         } else if (value == "groups") {
           kind = panelKind::groups;
+        } else if (value == "week") {
+          kind = panelKind::week;
         } else {
-          return fail("--panel must be main, settings, themes or groups: " + value);
+          return fail("--panel must be main, settings, themes, groups or week: " + value);
         }
       } else if (value == "0" || value == "1" || value == "2") {
         (arg == "--lang" ? lang : tab) = value[0] - '0';
@@ -69,7 +90,8 @@ std::expected<std::string, error> run(args a) {
                        .group = schedule.currentSnapshot.Queue,
                        .schedule = schedule,
                        .incidents = incidents,
-                       .focus = noFocus};
+                       .focus = noFocus,
+                       .log = &log};
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const panelElement& e : accessibleTree(in)) {
     nlohmann::ordered_json element;

@@ -420,7 +420,9 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::week,
-          paintPowerWeek,
+          [](shell& s, canvas& c, instant now) {
+            paintElements(c, s.theme, describedPanel(s, now));
+          },
           movePowerWeek,
           activatePowerWeek,
           activatePowerWeek,

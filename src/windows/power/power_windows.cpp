@@ -16,6 +16,7 @@
 #include "settings.hpp"
 #include "storage.hpp"
 #include "text.hpp"
+#include "week_panel.hpp"
 #include "wide_windows.hpp"
 #include "win_handles.hpp"
 
@@ -382,63 +383,12 @@ void closePowerWeek(shell& s) {
   redrawSettings(s);
 }
 
-int hitPowerWeek(int x, int y) {
-  return kWeekCsvButton.holds(x, y) ? 0 : -1;
-}
-
 int movePowerWeek(int, int) {
-  return 0;  // the one button takes the focus
+  return kWeekCsvId;  // the one control takes the focus
 }
 
 void activatePowerWeek(shell& s, int cell) {
-  if (cell == 0) savePowerCsv(s);
-}
-
-void paintPowerWeek(shell& s, canvas& c, instant now) {
-  const palette& p = s.theme.activePalette;
-  const int lang = s.app.lang();
-  paintPanelNav(c, p, s.navHover);
-  c.txt(tr(kWeekTitle, lang), 68, 15, 300, 24, p.text, true);
-  c.txt(tr(kWeekSubtitle, lang), 69, 45, 350, 11, p.subtext, false);
-
-  const powerLog& log = s.app.power.log;
-  const auto outages = powerOutages(log.Events, now);
-  const auto rows = weekRows(log, outages, now, lang);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const weekRow& row = rows[i];
-    const int y = weekRowField(static_cast<int>(i)).y;
-    c.txt(row.label, 18, y + 1, 70, 11, i == 0 ? p.accent : p.text, true);
-    const bool contrast = s.theme.highContrast;
-    paintTrack(c, p, contrast, {kWeekScaleX, y + 2, kWeekScaleW, 7}, 3, p.selectedFill);
-    for (const slot& each : row.scheduled) {
-      const int a = kWeekScaleX + timelineX(each.Start, row.dayStart) * kWeekScaleW / 404;
-      const int b = kWeekScaleX + timelineX(each.End, row.dayStart) * kWeekScaleW / 404;
-      if (b > a) paintOutage(c, p, contrast, {a, y + 2, b - a, 7}, 3, each.Possible);
-    }
-    paintTrack(c, p, contrast, {kWeekScaleX, y + 12, kWeekScaleW, 7}, 3, p.card);
-    for (const outagePart& part : row.actual) {
-      paintPart(c, p, part, row.dayStart, kWeekScaleX, kWeekScaleW, y + 12, 7, p.accent);
-    }
-    c.txt(weekRowSummary(row, lang), kWeekScaleX, y + 22, kWeekScaleW, 10, p.subtext, false);
-  }
-  static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
-  const int hoursY = kWeekRowTop + kWeekRowStep * 7 - 6;
-  for (int i = 0; i < 5; ++i) {
-    c.txt(kHours[i], kWeekScaleX + i * (kWeekScaleW - 14) / 4, hoursY, 20, 10, p.faint, false);
-  }
-  c.box(kWeekScaleX, hoursY + 20, 14, 6, 2, p.outage);
-  c.txt(tr({"по графику", "за графіком", "scheduled"}, lang), kWeekScaleX + 18, hoursY + 16, 90, 10,
-        p.subtext, false);
-  c.box(kWeekScaleX + 120, hoursY + 20, 14, 6, 2, p.accent);
-  c.box(kWeekScaleX + 120, hoursY + 20, 4, 6, 0, faded(p, p.accent));
-  c.txt(tr({"было (бледно — примерно)", "було (блідо — приблизно)", "actual (faded: approximate)"},
-           lang),
-        kWeekScaleX + 138, hoursY + 16, 210, 10, p.subtext, false);
-
-  const buttonColors csv =
-      panelButton(c, p, kWeekCsvButton, 12, p.card, s.weekHover == 0, s.weekFocus == 0);
-  c.txt(tr(kWeekCsvLabel, lang), kWeekCsvButton.x, kWeekCsvButton.y + 6, kWeekCsvButton.w, 12,
-        csv.third, true, kCentre);
+  if (cell == kWeekCsvId) savePowerCsv(s);
 }
 
 }  // namespace kestro::win

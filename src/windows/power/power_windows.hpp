@@ -50,10 +50,9 @@ void showPowerWeek(shell& s);
 void togglePowerLog(shell& s);
 void savePowerCsv(shell& s);
 
-// The week view, a panel covering the main one.
+// The week view, a panel covering the main one, drawn and hit-tested from
+// describeWeek's list; the keyboard's one stop is the CSV button.
 void closePowerWeek(shell& s);
-void paintPowerWeek(shell& s, canvas& c, instant now);
-int hitPowerWeek(int x, int y);
 int movePowerWeek(int focus, int key);
 void activatePowerWeek(shell& s, int cell);
 
