@@ -40,13 +40,6 @@ field settingsField(int i) {
   return {28 + 197 * (i % 2), 105 + 85 * (i / 2), 187, 45};
 }
 
-int hitSettingsField(int x, int y) {
-  for (int i = 0; i < kSettingsFieldCount; ++i) {
-    if (settingsField(i).holds(x, y)) return i;
-  }
-  return -1;
-}
-
 const std::array<triple, 4> kSettingsCards = {{
     {"МЕСТО И ГРАФИК", "МІСЦЕ Й ГРАФІК", "LOCATION & SCHEDULE"},
     {"ДАННЫЕ И НАПОМИНАНИЯ", "ДАНІ Й НАГАДУВАННЯ", "DATA & REMINDERS"},

@@ -23,10 +23,11 @@ inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 // row i div 2; focus −1 means none yet.
 int moveGrid(int focus, int key, int n);
 int settingsMove(int focus, int key);
-// Settings field i: two per card, four cards down the panel.
+// Settings field i: two per card, four cards down the panel, and card j.
 field settingsField(int i);
-// The settings field under design point (x, y), or −1.
-int hitSettingsField(int x, int y);
+inline constexpr field settingsCard(int j) {
+  return {18, 80 + 85 * j, 404, 76};
+}
 
 // The panel's subtitle, the heading of card j and the line under the cards.
 inline constexpr textSpot kSettingsSubtitleSpot{69, 46, 300, 10};

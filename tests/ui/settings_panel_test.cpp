@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "build_config.hpp"
 #include "kyiv_zone.hpp"
+#include "panel_description.hpp"
 #include "test_support.hpp"
 
 namespace kestro {
@@ -36,15 +40,89 @@ TEST(SettingsPanel, MoveGrid) {
   EXPECT_EQ(settingsMove(6, kKeyDown), 6);
 }
 
-TEST(SettingsPanel, HitSettingsField) {
+// The settings panel and the theme picker as a click finds them: through
+// the element list.
+struct panels {
+  prefs settings;
+  scheduleState schedule;
+  incidentState incidents;
+  std::vector<panelElement> of(panelKind kind, int focus = kNoId, int hover = kNoId) const {
+    return describePanel({.panel = {kind, 0},
+                          .lang = 2,
+                          .now = testing::utc(2024, 12, 15, 8),
+                          .settings = settings,
+                          .group = "3.1",
+                          .schedule = schedule,
+                          .incidents = incidents,
+                          .focus = focus,
+                          .hover = hover});
+  }
+};
+
+TEST(SettingsPanel, ClicksFindTheFieldsThroughTheList) {
+  const panels p;
   const struct {
+    panelKind kind;
     int x, y, want;
   } cases[] = {
-      {28, 105, 0},  {214, 149, 0},  {215, 105, -1}, {224, 105, -1}, {225, 105, 1},
-      {411, 149, 1}, {412, 105, -1}, {27, 105, -1},  {28, 104, -1},  {28, 150, -1},
-      {28, 189, -1}, {28, 190, 2},   {225, 360, 7},  {411, 404, 7},  {411, 405, -1},
+      {panelKind::settings, 28, 105, 0},      {panelKind::settings, 214, 149, 0},
+      {panelKind::settings, 215, 105, kNoId}, {panelKind::settings, 224, 105, kNoId},
+      {panelKind::settings, 225, 105, 1},     {panelKind::settings, 411, 149, 1},
+      {panelKind::settings, 412, 105, kNoId}, {panelKind::settings, 27, 105, kNoId},
+      {panelKind::settings, 28, 104, kNoId},  {panelKind::settings, 28, 150, kNoId},
+      {panelKind::settings, 28, 189, kNoId},  {panelKind::settings, 28, 190, 2},
+      {panelKind::settings, 225, 360, 7},     {panelKind::settings, 411, 404, 7},
+      {panelKind::settings, 411, 405, kNoId}, {panelKind::settings, 30, 84, kNoId},
+      {panelKind::settings, 20, 20, kBackId}, {panelKind::settings, 400, 30, kCloseId},
+      {panelKind::themes, 18, 90, 0},         {panelKind::themes, 213, 137, 0},
+      {panelKind::themes, 214, 90, kNoId},    {panelKind::themes, 225, 90, kNoId},
+      {panelKind::themes, 226, 90, 1},        {panelKind::themes, 421, 137, 1},
+      {panelKind::themes, 422, 137, kNoId},   {panelKind::themes, 17, 90, kNoId},
+      {panelKind::themes, 18, 89, kNoId},     {panelKind::themes, 18, 138, kNoId},
+      {panelKind::themes, 18, 145, 2},        {panelKind::themes, 226, 365, 11},
+      {panelKind::themes, 421, 412, 11},      {panelKind::themes, 421, 413, kNoId},
+      {panelKind::themes, 20, 20, kBackId},   {panelKind::themes, -1, -1, kNoId},
   };
-  for (const auto& c : cases) EXPECT_EQ(hitSettingsField(c.x, c.y), c.want) << c.x << ", " << c.y;
+  for (const auto& c : cases) {
+    EXPECT_EQ(actingAt(p.of(c.kind), c.x, c.y), c.want)
+        << static_cast<int>(c.kind) << ": " << c.x << ", " << c.y;
+  }
+  // Tab runs through the fields as they read, then wraps; neither list puts
+  // the back and close buttons in it.
+  EXPECT_EQ(focusOrder(p.of(panelKind::settings)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(focusOrder(p.of(panelKind::themes)).size(), std::size_t{kThemeCount});
+}
+
+// The chosen theme keeps its ring; focus rings thicker; hover shows alone.
+TEST(SettingsPanel, ThemeCardRings) {
+  panels p;
+  p.settings.Theme = "system";
+  const struct {
+    int card, focus, hover;
+    bool outlined;
+    int thickness;
+    ink ring;
+  } cases[] = {
+      {2, kNoId, kNoId, true, 1, ink::good}, {2, 2, kNoId, true, 2, ink::good},
+      {0, 0, kNoId, true, 2, ink::accent},   {0, kNoId, kNoId, true, 1, ink::line},
+      {2, kNoId, 2, false, 0, ink::none},    {0, 0, 0, false, 0, ink::none},
+  };
+  for (const auto& c : cases) {
+    const std::vector<panelElement> list = p.of(panelKind::themes, c.focus, c.hover);
+    const panelElement& card = list[static_cast<std::size_t>(elementWithId(list, c.card))];
+    const auto ring = std::ranges::find(card.marks, markKind::outline, &mark::kind);
+    ASSERT_EQ(ring != card.marks.end(), c.outlined) << c.card << " " << c.focus << " " << c.hover;
+    if (c.outlined) {
+      EXPECT_EQ(ring->thickness, c.thickness) << c.card;
+      EXPECT_EQ(ring->color, c.ring) << c.card;
+    }
+    const auto preview = std::ranges::find(card.marks, markKind::custom, &mark::kind);
+    ASSERT_NE(preview, card.marks.end());
+    EXPECT_EQ(preview->custom, customDrawing::themePreview);
+    EXPECT_EQ(preview->index, c.card);
+    // Only the chosen "system" card previews the colours in force.
+    EXPECT_EQ(preview->lifted, c.card == 2);
+  }
 }
 
 TEST(SettingsPanel, ValuesOfEveryField) {

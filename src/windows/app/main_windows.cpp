@@ -377,12 +377,16 @@ void settingsClick(shell& s, int cell) {
   settingsActivate(s, cell);
 }
 
+void paintDescribed(shell& s, canvas& c, instant now) {
+  paintElements(c, s.theme, describedPanel(s, now));
+}
+
 // The panels that cover the main one; a new one is one more row.
 const coveringPanel& covering(panelKind kind) {
   static const coveringPanel kPanels[] = {
       {
           panelKind::settings,
-          paintSettings,
+          paintDescribed,
           settingsMove,
           settingsActivate,
           settingsClick,
@@ -392,7 +396,7 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::themes,
-          [](shell& s, canvas& c, instant) { paintThemePicker(s, c); },
+          paintDescribed,
           [](int focus, int key) { return moveGrid(focus, key, kThemeCount); },
           pickTheme,
           pickTheme,
@@ -405,9 +409,7 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::groups,
-          [](shell& s, canvas& c, instant now) {
-            paintElements(c, s.theme, describedPanel(s, now));
-          },
+          paintDescribed,
           moveGroup,
           activateGroup,
           activateGroup,
@@ -494,7 +496,12 @@ void activate(shell& s, const panelAction& action) {
 }
 
 bool coveringKey(shell& s, const coveringPanel& panel, WPARAM key) {
-  if (isGridKey(key)) {
+  if (key == kKeyTab) {
+    // Tab runs in reading order, as the screen reader reads the panel.
+    s.*panel.focus =
+        focusMove(describedPanel(s, clockNow()), s.*panel.focus, GetKeyState(VK_SHIFT) < 0);
+    redrawSettings(s);
+  } else if (isGridKey(key)) {
     s.*panel.focus = panel.move(s.*panel.focus, static_cast<int>(key));
     redrawSettings(s);
   } else if (key == kKeyEnter || key == kKeySpace) {

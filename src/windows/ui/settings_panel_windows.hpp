@@ -11,6 +11,5 @@ void readStartup(shell& s);
 void closeSettings(shell& s);
 // Opens what changes setting i; any other index, as −1 for no focus, does nothing.
 void settingsActivate(shell& s, int i);
-void paintSettings(shell& s, canvas& c, instant now);
 
 }  // namespace kestro::win
