@@ -36,8 +36,9 @@ TEST(SettingsPanel, MoveGrid) {
     EXPECT_EQ(moveGrid(c.focus, c.key, c.n), c.want)
         << "focus " << c.focus << " key " << c.key << " n " << c.n;
   }
-  EXPECT_EQ(settingsMove(-1, kKeyUp), 7);
-  EXPECT_EQ(settingsMove(6, kKeyDown), 6);
+  EXPECT_EQ(settingsMove(-1, kKeyUp), 11);
+  EXPECT_EQ(settingsMove(6, kKeyDown), 8);
+  EXPECT_EQ(settingsMove(10, kKeyDown), 10);
 }
 
 // The settings panel and the theme picker as a click finds them: through
@@ -46,7 +47,8 @@ struct panels {
   prefs settings;
   scheduleState schedule;
   incidentState incidents;
-  std::vector<panelElement> of(panelKind kind, int focus = kNoId, int hover = kNoId) const {
+  std::vector<panelElement> of(panelKind kind, int focus = kNoId, int hover = kNoId,
+                               int scroll = 0) const {
     return describePanel({.panel = {kind, 0},
                           .lang = 2,
                           .now = testing::utc(2024, 12, 15, 8),
@@ -55,7 +57,8 @@ struct panels {
                           .schedule = schedule,
                           .incidents = incidents,
                           .focus = focus,
-                          .hover = hover});
+                          .hover = hover,
+                          .scroll = scroll});
   }
 };
 
@@ -89,7 +92,8 @@ TEST(SettingsPanel, ClicksFindTheFieldsThroughTheList) {
   }
   // Tab runs through the fields as they read, then wraps; neither list puts
   // the back and close buttons in it.
-  EXPECT_EQ(focusOrder(p.of(panelKind::settings)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(focusOrder(p.of(panelKind::settings)),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_EQ(focusOrder(p.of(panelKind::themes)).size(), std::size_t{kThemeCount});
 }
 
@@ -125,6 +129,59 @@ TEST(SettingsPanel, ThemeCardRings) {
   }
 }
 
+TEST(SettingsPanel, ScrollsByWholeCardsToShowTheFocus) {
+  const struct {
+    int focus, scroll, want;
+  } follow[] = {
+      {-1, 0, 0}, {7, 0, 0}, {8, 0, 1}, {11, 0, 2}, {11, 1, 2},  {0, 2, 0},
+      {3, 2, 1},  {5, 2, 2}, {9, 1, 1}, {-1, 5, 2}, {-1, -3, 0}, {12, 1, 1},
+  };
+  for (const auto& c : follow) {
+    EXPECT_EQ(settingsScrollFor(c.focus, c.scroll), c.want) << c.focus << " at " << c.scroll;
+  }
+  EXPECT_EQ(settingsScrolled(0, 1), 1);
+  EXPECT_EQ(settingsScrolled(2, 1), 2);
+  EXPECT_EQ(settingsScrolled(1, -3), 0);
+
+  // Scrolled to the end: the first two cards keep their place in the list,
+  // reached by Tab, but neither show, take a click nor reach the screen reader.
+  panels p;
+  p.settings.Lang = 2;
+  const std::vector<panelElement> list = p.of(panelKind::settings, kNoId, kNoId, 2);
+  for (int i = 0; i < kSettingsFieldCount; ++i) {
+    const panelElement& e = list[static_cast<std::size_t>(elementWithId(list, i))];
+    EXPECT_EQ(e.marks.empty(), i < 4) << i;
+    EXPECT_EQ(e.rect, settingsField(i, 2)) << i;
+    EXPECT_EQ(e.rect.w == 0, i < 4) << i;
+    EXPECT_EQ(e.role == accRole::none, i < 4) << i;
+  }
+  EXPECT_EQ(actingAt(list, 28, 105), 4);
+  EXPECT_EQ(actingAt(list, 225, 360), 11);
+  EXPECT_EQ(list[static_cast<std::size_t>(elementWithId(list, 8))].name, "Schedule changes: On");
+  EXPECT_EQ(list[static_cast<std::size_t>(elementWithId(list, 10))].role, accRole::pushButton);
+  EXPECT_EQ(list[static_cast<std::size_t>(elementWithId(list, 9))].role, accRole::menuButton);
+  EXPECT_EQ(focusOrder(list).size(), std::size_t{kSettingsFieldCount});
+
+  // The bar showing where the view lies: only while the panel is in use, so
+  // the panel at rest looks as it did with eight fields.
+  const auto thumb = [](const std::vector<panelElement>& l) {
+    for (const panelElement& e : l) {
+      for (const mark& m : e.marks) {
+        if (m.kind == markKind::box && m.color == ink::faint) return m.at;
+      }
+    }
+    return field{};
+  };
+  EXPECT_EQ(thumb(p.of(panelKind::settings)), field{});
+  EXPECT_EQ(thumb(p.of(panelKind::settings, kBackId)), field{});
+  EXPECT_EQ(thumb(p.of(panelKind::settings, 3)), settingsScrollThumb(0));
+  EXPECT_EQ(thumb(p.of(panelKind::settings, kNoId, 5)), settingsScrollThumb(0));
+  EXPECT_EQ(thumb(list), settingsScrollThumb(2));
+  EXPECT_LT(settingsScrollThumb(0).y, settingsScrollThumb(1).y);
+  EXPECT_EQ(settingsScrollThumb(2).y + settingsScrollThumb(2).h,
+            settingsCard(3).y + settingsCard(3).h);
+}
+
 TEST(SettingsPanel, ValuesOfEveryField) {
   prefs p;
   p.City = "lviv";
@@ -132,6 +189,7 @@ TEST(SettingsPanel, ValuesOfEveryField) {
   p.RefreshMinutes = 30;
   p.AlertLeads = {5, 15, 60};
   p.Locations = {{"lviv", "1.1"}, {"kyiv", "2.2"}};
+  p.ReturnAlertMinutes = 90;
   const auto values = [&](int lang, std::string_view queue, startupShown startup) {
     p.Lang = lang;
     std::string joined;
@@ -142,20 +200,26 @@ TEST(SettingsPanel, ValuesOfEveryField) {
   const std::string version = "v" + std::string(build::version) + " · .kestroupdate|";
   EXPECT_TRUE(kestro::testing::saysInEachLanguage(
       [&](int lang) { return values(lang, "1.1", startupShown::registered); },
-      {"Львов  ·  ★ 2|1.1|Каждые 30 мин|5 / 15 / 60 мин|Океан|Русский|Эта копия привязана|" +
-           version,
-       "Львів  ·  ★ 2|1.1|Кожні 30 хв|5 / 15 / 60 хв|Океан|Українська|Цю копію прив’язано|" +
-           version,
-       "Lviv  ·  ★ 2|1.1|Every 30 min|5 / 15 / 60 min|Ocean|English|This copy registered|" +
-           version}));
+      {"Львов  ·  ★ 2|1.1|Каждые 30 мин|5/15/60 · до света 90 мин|Океан|Русский|Эта копия "
+       "привязана|" +
+           version + "Включено|За 1 ч 30 мин|Включено|Сохранить CSV…|",
+       "Львів  ·  ★ 2|1.1|Кожні 30 хв|5/15/60 · до світла 90 хв|Океан|Українська|Цю копію "
+       "прив’язано|" +
+           version + "Увімкнено|За 1 год 30 хв|Увімкнено|Зберегти CSV…|",
+       "Lviv  ·  ★ 2|1.1|Every 30 min|5/15/60 · power back 90 min|Ocean|English|This copy "
+       "registered|" +
+           version + "On|1 h 30 min before|On|Save as CSV…|"}));
 
-  // No saved place, no group, reminders off, an unknown theme key, and a
-  // registry that could not be read.
+  // No saved place, no group, reminders and the other notices off, an
+  // unknown theme key, a registry that could not be read, and no recording.
   p.Locations.clear();
   p.AlertLeads.clear();
   p.Theme = "plum";
+  p.ReturnAlertMinutes = 0;
+  p.ChangeNotices = p.PowerLog = false;
   EXPECT_EQ(values(2, "", startupShown::unverified),
-            "Lviv|Not selected|Every 30 min|Off|Dark|English|Could not verify|" + version);
+            "Lviv|Not selected|Every 30 min|Off|Dark|English|Could not verify|" + version +
+                "Off|Off|Off|Save as CSV…|");
   EXPECT_EQ(settingValues(p, "", startupShown::notRegistered)[6], "Not registered");
   p.Lang = 1;
   EXPECT_EQ(settingValues(p, "", startupShown::notRegistered)[1], "Не вибрано");
