@@ -150,56 +150,6 @@ void mainTree(const panelInputs& in, panelBuilder& t) {
             kFieldRegionLink, {actKind::link, 0, pageURL(in.settings.City)});
 }
 
-void navTree(const panelInputs&, panelBuilder& t) {
-  describeNav(t);
-}
-
-// The group and the theme open a panel of their own; the rest a menu.
-panelAction settingsAction(int i) {
-  static constexpr int kMenus[kSettingsFieldCount] = {kMenuPlaces,    kMenuPlaces, kMenuRefresh,
-                                                      kMenuReminders, kMenuPlaces, kMenuLanguage,
-                                                      kMenuStartup,   kMenuUpdate};
-  if (i == 1) return {actKind::open, static_cast<int>(panelKind::groups)};
-  if (i == 4) return {actKind::open, static_cast<int>(panelKind::themes)};
-  return {actKind::menu, kMenus[i]};
-}
-
-void settingsTree(const panelInputs& in, panelBuilder& t) {
-  const int lang = in.lang;
-  navTree(in, t);
-  t.text(tr(kSettingsTitle, lang), kPanelTitleSpot.area());
-  t.text(settingsSubtitle(lang), kSettingsSubtitleSpot.area());
-  const auto values = settingValues(in.settings, in.group, in.startup);
-  for (int i = 0; i < kSettingsFieldCount; ++i) {
-    if (i % 2 == 0) {
-      t.text(tr(kSettingsCards[static_cast<std::size_t>(i / 2)], lang),
-             settingsCardHeading(i / 2).area());
-    }
-    // The group and the theme open a panel of their own; the rest a menu.
-    const accRole role = i == 1 || i == 4 ? accRole::pushButton : accRole::menuButton;
-    const auto row = static_cast<std::size_t>(i);
-    t.control(role, std::string(tr(kSettingsLabels[row], lang)) + ": " + spoken(values[row]),
-              settingsField(i), i, settingsAction(i));
-  }
-  t.text(settingsFooter(in.schedule.currentSnapshot.Saved, in.schedule.fetchFailed, in.now, lang),
-         kSettingsFooterSpot.area());
-}
-
-void themesTree(const panelInputs& in, panelBuilder& t) {
-  const int lang = in.lang;
-  navTree(in, t);
-  t.text(tr(kThemePickerTitle, lang), kPanelTitleSpot.area());
-  t.text(tr(kThemePickerSubtitle, lang), kThemePickerSubtitleSpot.area());
-  t.list(tr(kThemePickerTitle, lang), spanOf(themeField(0), themeField(kThemeCount - 1)));
-  for (int i = 0; i < kThemeCount; ++i) {
-    const themeEntry& entry = themes()[static_cast<std::size_t>(i)];
-    t.control(accRole::listItem, std::string(tr(entry.label, lang)), themeField(i), i,
-              {actKind::choose, i},
-              kAccSelectable | (entry.key == in.settings.Theme ? kAccSelected : 0u));
-  }
-  t.text(tr(kThemePickerFooter, lang), kThemePickerFooterSpot.area());
-}
-
 }  // namespace
 
 namespace {
@@ -219,11 +169,7 @@ std::vector<panelElement> accessibleTree(const panelInputs& in) {
       mainTree(in, t);
       break;
     case panelKind::settings:
-      settingsTree(in, t);
-      break;
     case panelKind::themes:
-      themesTree(in, t);
-      break;
     case panelKind::groups:
     case panelKind::week:
       return withoutDrawings(describePanel(in));

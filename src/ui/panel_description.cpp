@@ -1,6 +1,8 @@
 #include "panel_description.hpp"
 
 #include "group_picker.hpp"
+#include "settings_elements.hpp"
+#include "theme_panel.hpp"
 #include "week_panel.hpp"
 
 namespace kestro {
@@ -8,6 +10,12 @@ namespace kestro {
 std::vector<panelElement> describePanel(const panelInputs& in) {
   panelBuilder t(in);
   switch (in.panel.kind) {
+    case panelKind::settings:
+      describeSettings(t);
+      break;
+    case panelKind::themes:
+      describeThemes(t);
+      break;
     case panelKind::groups:
       describeGroups(t);
       break;

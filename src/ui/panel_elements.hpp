@@ -152,6 +152,8 @@ struct panelInputs {
   // The element with the keyboard focus and the one under the mouse (ids).
   int focus = kNoId;
   int hover = kNoId;
+  // How far a panel that scrolls is scrolled (the settings panel, in cards).
+  int scroll = 0;
   // Focus rings show on the main panel only once a key has been pressed,
   // as in Windows; the covering panels always ring their focus.
   bool focusCues = false;

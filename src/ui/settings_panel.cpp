@@ -1,9 +1,12 @@
 #include "settings_panel.hpp"
 
+#include <algorithm>
+
 #include "build_config.hpp"
 #include "headline.hpp"
 #include "kyiv_zone.hpp"
 #include "notices.hpp"
+#include "schedule.hpp"
 #include "themes.hpp"
 
 namespace kestro {
@@ -36,22 +39,62 @@ int settingsMove(int focus, int key) {
   return moveGrid(focus, key, kSettingsFieldCount);
 }
 
-field settingsField(int i) {
-  return {28 + 197 * (i % 2), 105 + 85 * (i / 2), 187, 45};
+namespace {
+
+// The slot card j takes in the view, or −1 when it is out of view.
+int slotOf(int j, int scroll) {
+  const int slot = j - scroll;
+  return j >= 0 && j < kSettingsCardCount && slot >= 0 && slot < kSettingsCardsShown ? slot : -1;
 }
 
-int hitSettingsField(int x, int y) {
-  for (int i = 0; i < kSettingsFieldCount; ++i) {
-    if (settingsField(i).holds(x, y)) return i;
-  }
-  return -1;
+}  // namespace
+
+field settingsField(int i, int scroll) {
+  const int slot = slotOf(i / 2, scroll);
+  if (i < 0 || slot < 0) return {};
+  return {28 + 197 * (i % 2), 105 + 85 * slot, 187, 45};
 }
 
-const std::array<triple, 4> kSettingsCards = {{
+field settingsCard(int j, int scroll) {
+  const int slot = slotOf(j, scroll);
+  if (slot < 0) return {};
+  return {18, 80 + 85 * slot, 404, 76};
+}
+
+textSpot settingsCardHeading(int j, int scroll) {
+  const int slot = slotOf(j, scroll);
+  if (slot < 0) return {};
+  return {29, 84 + 85 * slot, 350, 11};
+}
+
+int settingsScrollFor(int focus, int scroll) {
+  scroll = std::clamp(scroll, 0, kSettingsMaxScroll);
+  if (focus < 0 || focus >= kSettingsFieldCount) return scroll;
+  const int card = focus / 2;
+  if (card < scroll) return card;
+  if (card >= scroll + kSettingsCardsShown) return card - kSettingsCardsShown + 1;
+  return scroll;
+}
+
+int settingsScrolled(int scroll, int cards) {
+  return std::clamp(scroll + cards, 0, kSettingsMaxScroll);
+}
+
+field settingsScrollThumb(int scroll) {
+  // The track runs the height of the four cards in view.
+  constexpr int top = 80, height = 85 * kSettingsCardsShown - 9;
+  const int thumb = height * kSettingsCardsShown / kSettingsCardCount;
+  const int y = top + (height - thumb) * settingsScrolled(scroll, 0) / kSettingsMaxScroll;
+  return {427, y, 4, thumb};
+}
+
+const std::array<triple, kSettingsCardCount> kSettingsCards = {{
     {"МЕСТО И ГРАФИК", "МІСЦЕ Й ГРАФІК", "LOCATION & SCHEDULE"},
     {"ДАННЫЕ И НАПОМИНАНИЯ", "ДАНІ Й НАГАДУВАННЯ", "DATA & REMINDERS"},
     {"ВНЕШНИЙ ВИД", "ВИГЛЯД", "APPEARANCE"},
     {"ПРИЛОЖЕНИЕ", "ЗАСТОСУНОК", "APPLICATION"},
+    {"УВЕДОМЛЕНИЯ", "СПОВІЩЕННЯ", "NOTIFICATIONS"},
+    {"ЖУРНАЛ СВЕТА", "ЖУРНАЛ СВІТЛА", "POWER LOG"},
 }};
 
 const std::array<triple, kSettingsFieldCount> kSettingsLabels = {{
@@ -63,6 +106,10 @@ const std::array<triple, kSettingsFieldCount> kSettingsLabels = {{
     {"Язык", "Мова", "Language"},
     {"Автозапуск", "Автозапуск", "Startup"},
     {"Обновление и откат", "Оновлення й відкат", "Update and rollback"},
+    {"Изменения графика", "Зміни графіка", "Schedule changes"},
+    {"До включения света", "До увімкнення світла", "Before power returns"},
+    {"Запись", "Запис", "Recording"},
+    {"Экспорт", "Експорт", "Export"},
 }};
 
 std::string_view settingsSubtitle(int lang) {
@@ -79,6 +126,9 @@ std::array<std::string, kSettingsFieldCount> settingValues(const prefs& p, std::
       {"Эта копия привязана", "Цю копію прив’язано", "This copy registered"},
       {"Не привязан", "Не прив’язаний", "Not registered"},
   };
+  static constexpr triple kOn{"Включено", "Увімкнено", "On"};
+  static constexpr triple kOff{"Выключено", "Вимкнено", "Off"};
+  const auto onOff = [lang](bool on) { return std::string(tr(on ? kOn : kOff, lang)); };
   return {
       place,
       queue.empty() ? std::string(tr({"Не выбрана", "Не вибрано", "Not selected"}, lang))
@@ -89,6 +139,13 @@ std::array<std::string, kSettingsFieldCount> settingValues(const prefs& p, std::
       std::string(tr({"Русский", "Українська", "English"}, lang)),
       std::string(tr(kStartup[static_cast<int>(startup)], lang)),
       "v" + std::string(build::version) + " · .kestroupdate",
+      onOff(p.ChangeNotices),
+      p.ReturnAlertMinutes > 0
+          ? std::string(tr({"За ", "За ", ""}, lang)) + minutesLabel(p.ReturnAlertMinutes, lang) +
+                std::string(tr({"", "", " before"}, lang))
+          : onOff(false),
+      onOff(p.PowerLog),
+      std::string(tr({"Сохранить CSV…", "Зберегти CSV…", "Save as CSV…"}, lang)),
   };
 }
 

@@ -13,7 +13,12 @@
 
 namespace kestro {
 
-inline constexpr int kSettingsFieldCount = 8;
+// Two fields to a card; the panel shows four cards at a time and scrolls
+// by whole cards to the rest.
+inline constexpr int kSettingsFieldCount = 12;
+inline constexpr int kSettingsCardCount = kSettingsFieldCount / 2;
+inline constexpr int kSettingsCardsShown = 4;
+inline constexpr int kSettingsMaxScroll = kSettingsCardCount - kSettingsCardsShown;
 
 // Virtual-key codes the grids move on.
 inline constexpr int kKeyTab = 9, kKeyEnter = 13, kKeyEscape = 27, kKeySpace = 32;
@@ -23,20 +28,25 @@ inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 // row i div 2; focus −1 means none yet.
 int moveGrid(int focus, int key, int n);
 int settingsMove(int focus, int key);
-// Settings field i: two per card, four cards down the panel.
-field settingsField(int i);
-// The settings field under design point (x, y), or −1.
-int hitSettingsField(int x, int y);
+// Settings field i and card j with the panel scrolled down `scroll` cards;
+// empty when out of view.
+field settingsField(int i, int scroll = 0);
+field settingsCard(int j, int scroll = 0);
+// The heading of card j, scrolled; its box is empty when out of view.
+textSpot settingsCardHeading(int j, int scroll = 0);
+// The scroll that shows field `focus`, moving `scroll` as little as it can.
+int settingsScrollFor(int focus, int scroll);
+// `scroll` moved by `cards` (down when positive), kept within the panel.
+int settingsScrolled(int scroll, int cards);
+// The thin bar at the right of the cards that shows where the view lies.
+field settingsScrollThumb(int scroll);
 
-// The panel's subtitle, the heading of card j and the line under the cards.
+// The panel's subtitle and the line under the cards.
 inline constexpr textSpot kSettingsSubtitleSpot{69, 46, 300, 10};
-inline constexpr textSpot settingsCardHeading(int j) {
-  return {29, 84 + 85 * j, 350, 11};
-}
 inline constexpr textSpot kSettingsFooterSpot{19, 442, 402, 12};
 
 inline constexpr triple kSettingsTitle{"Настройки", "Налаштування", "Settings"};
-extern const std::array<triple, 4> kSettingsCards;
+extern const std::array<triple, kSettingsCardCount> kSettingsCards;
 extern const std::array<triple, kSettingsFieldCount> kSettingsLabels;
 std::string_view settingsSubtitle(int lang);
 

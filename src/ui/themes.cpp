@@ -87,15 +87,4 @@ std::string_view themeSettingLabel(std::string_view key, int lang) {
   return tr(themeFor(key).label, lang);
 }
 
-field themeField(int i) {
-  return {18 + 208 * (i % 2), 90 + 55 * (i / 2), 196, 48};
-}
-
-int hitThemeField(int x, int y) {
-  for (int i = 0; i < kThemeCount; ++i) {
-    if (themeField(i).holds(x, y)) return i;
-  }
-  return -1;
-}
-
 }  // namespace kestro

@@ -47,21 +47,5 @@ const palette& themePalette(std::string_view key, bool light);
 
 // The stored theme's name in language `lang` ("dark" for an unknown key).
 std::string_view themeSettingLabel(std::string_view key, int lang);
-// The theme picker's card i: two columns of six.
-field themeField(int i);
-// The theme picker's card under design point (x, y), or −1.
-int hitThemeField(int x, int y);
-
-// The theme picker's fixed texts and where its lines are.
-inline constexpr textSpot kThemePickerSubtitleSpot{69, 44, 300, 12};
-inline constexpr textSpot kThemePickerFooterSpot{18, 438, 404, 12};
-inline constexpr triple kThemePickerTitle{"Темы", "Теми", "Themes"};
-inline constexpr triple kThemePickerSubtitle{"Цвета фона, карточек и акцентов",
-                                             "Кольори тла, карток і акцентів",
-                                             "Background, card and accent colors"};
-inline constexpr triple kThemeSelected{"Выбрана", "Вибрана", "Selected"};
-inline constexpr triple kThemePickerFooter{"Выбор сразу применяется и сохраняется",
-                                           "Вибір одразу застосовується й зберігається",
-                                           "Your choice applies immediately and is saved"};
 
 }  // namespace kestro

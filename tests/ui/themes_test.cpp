@@ -59,16 +59,5 @@ TEST(Themes, PaletteOfTheStoredKey) {
   EXPECT_EQ(themes()[2].colors, palette{});
 }
 
-TEST(Themes, HitThemeField) {
-  const struct {
-    int x, y, want;
-  } cases[] = {
-      {18, 90, 0},    {213, 137, 0},  {214, 90, -1},  {225, 90, -1}, {226, 90, 1},  {421, 137, 1},
-      {422, 137, -1}, {17, 90, -1},   {18, 89, -1},   {18, 138, -1}, {18, 144, -1}, {18, 145, 2},
-      {226, 365, 11}, {421, 412, 11}, {421, 413, -1}, {-1, -1, -1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(hitThemeField(c.x, c.y), c.want) << c.x << ", " << c.y;
-}
-
 }  // namespace
 }  // namespace kestro

@@ -225,6 +225,15 @@ inline const paintState kStates[] = {
        useTheme(s, "sand");
        s.settingsOpen = true;
      }},
+    // The settings panel scrolled to its last cards by the keyboard: the
+    // focus on the return reminder, the bar showing where the view lies.
+    {"settings-scrolled",
+     [](win::shell& s) {
+       s.app.appPrefs.ReturnAlertMinutes = 30;
+       s.settingsOpen = true;
+       s.settingsFocus = 9;
+       s.settingsScroll = 2;
+     }},
 };
 
 // A fresh shell per test: the state's set-up runs on it, and paintAt paints it.

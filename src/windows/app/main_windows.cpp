@@ -370,11 +370,25 @@ struct coveringPanel {
   int shell::*hover;
 };
 
+void activate(shell& s, const panelAction& action);
+
+// Enter or Space on element `id` of the shown panel; −1 (no focus) does nothing.
+void activateListed(shell& s, int id) {
+  const std::vector<panelElement> list = describedPanel(s, clockNow());
+  if (const int at = elementWithId(list, id); at >= 0) {
+    activate(s, list[static_cast<std::size_t>(at)].action);
+  }
+}
+
 void settingsClick(shell& s, int cell) {
   if (cell < 0) return;
   s.settingsFocus = cell;
   redrawSettings(s);
-  settingsActivate(s, cell);
+  activateListed(s, cell);
+}
+
+void paintDescribed(shell& s, canvas& c, instant now) {
+  paintElements(c, s.theme, describedPanel(s, now));
 }
 
 // The panels that cover the main one; a new one is one more row.
@@ -382,9 +396,9 @@ const coveringPanel& covering(panelKind kind) {
   static const coveringPanel kPanels[] = {
       {
           panelKind::settings,
-          paintSettings,
+          paintDescribed,
           settingsMove,
-          settingsActivate,
+          activateListed,
           settingsClick,
           closeSettings,
           &shell::settingsFocus,
@@ -392,7 +406,7 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::themes,
-          [](shell& s, canvas& c, instant) { paintThemePicker(s, c); },
+          paintDescribed,
           [](int focus, int key) { return moveGrid(focus, key, kThemeCount); },
           pickTheme,
           pickTheme,
@@ -405,9 +419,7 @@ const coveringPanel& covering(panelKind kind) {
       },
       {
           panelKind::groups,
-          [](shell& s, canvas& c, instant now) {
-            paintElements(c, s.theme, describedPanel(s, now));
-          },
+          paintDescribed,
           moveGroup,
           activateGroup,
           activateGroup,
@@ -496,8 +508,15 @@ void activate(shell& s, const panelAction& action) {
 }
 
 bool coveringKey(shell& s, const coveringPanel& panel, WPARAM key) {
-  if (isGridKey(key)) {
+  if (key == kKeyTab) {
+    // Tab runs in reading order, as the screen reader reads the panel.
+    s.*panel.focus =
+        focusMove(describedPanel(s, clockNow()), s.*panel.focus, GetKeyState(VK_SHIFT) < 0);
+    if (panel.kind == panelKind::settings) settingsFollowFocus(s);
+    redrawSettings(s);
+  } else if (isGridKey(key)) {
     s.*panel.focus = panel.move(s.*panel.focus, static_cast<int>(key));
+    if (panel.kind == panelKind::settings) settingsFollowFocus(s);
     redrawSettings(s);
   } else if (key == kKeyEnter || key == kKeySpace) {
     panel.activate(s, s.*panel.focus);
@@ -607,6 +626,16 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_TIMER:
       if (wParam == kPollTimer) onPoll(s);
       if (wParam == kTickTimer) onTick(s);
+      return 0;
+    case WM_MOUSEWHEEL:
+      // The settings panel scrolls a card a notch, and a touchpad's smaller
+      // steps a card each; the other panels do not scroll.
+      if (const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+          delta != 0 && shownOf(s).kind == panelKind::settings) {
+        const int notches = -delta / WHEEL_DELTA;
+        scrollSettings(s, notches != 0 ? notches : delta < 0 ? 1 : -1);
+        hoverAtPointer(s);
+      }
       return 0;
     case WM_MOUSEMOVE:
       updateHover(s, s.geo.client.logical(lParam));

@@ -97,7 +97,7 @@ POINT menuPosition(const shell& s, int kind) {
   field f;
   if (s.settingsOpen) {
     if (s.settingsFocus < 0) return at;
-    f = settingsField(s.settingsFocus);
+    f = settingsField(s.settingsFocus, s.settingsScroll);
   } else {
     const int opener = kind == kMenuPlaces    ? kFieldSettlement
                        : kind == kMenuRefresh ? kFieldRefreshMode

@@ -79,6 +79,7 @@ struct shell {
   bool mouseTracking = false;   // a WM_MOUSELEAVE has been asked for
   int groupFocus = -1, groupHover = -1;
   int settingsFocus = -1, settingsHover = -1;
+  int settingsScroll = 0;  // in cards
   int themeFocus = -1, themeHover = -1;
   int weekFocus = -1, weekHover = -1;
   // What the settings panel's startup field says: read from the registry

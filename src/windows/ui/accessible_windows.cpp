@@ -7,6 +7,7 @@
 
 #include "accessible.hpp"
 #include "panel_windows.hpp"
+#include "settings_panel_windows.hpp"
 #include "shell_windows.hpp"
 #include "system_calls_windows.hpp"
 #include "wide_windows.hpp"
@@ -16,7 +17,9 @@ namespace kestro::win {
 
 namespace {
 
-std::vector<panelElement> treeOf(const shell& s) { return accessiblePanel(s, clockNow()); }
+std::vector<panelElement> treeOf(const shell& s) {
+  return accessiblePanel(s, clockNow());
+}
 
 LONG roleOf(accRole role) {
   switch (role) {
@@ -370,6 +373,7 @@ class accessibleObject final : public IAccessible {
         break;
       case panelKind::settings:
         s.settingsFocus = id;
+        settingsFollowFocus(s);
         break;
       case panelKind::themes:
         s.themeFocus = id;

@@ -1,6 +1,9 @@
 #include "panel_paint_windows.hpp"
 
 #include "hover_windows.hpp"
+#include "startup_windows.hpp"
+#include "theme_panel.hpp"
+#include "theme_style_windows.hpp"
 
 namespace kestro::win {
 
@@ -98,8 +101,24 @@ class painter {
         break;
       }
       case markKind::custom:
+        if (m.custom == customDrawing::themePreview) themePreview(m);
         break;
     }
+  }
+
+  // Theme `m.index` on its own background, as a compact card of its style.
+  // `lifted`: the widget shows this theme now, so the colours in force are
+  // its colours ("system" in Windows' app mode as it was applied).
+  void themePreview(const mark& m) {
+    if (m.index < 0 || m.index >= kThemeCount) return;
+    const std::string_view key = themes()[static_cast<std::size_t>(m.index)].key;
+    const bool light =
+        m.lifted ? theme_.activePalette == themePalette("light", false) : systemLight();
+    const palette& tp = themePalette(key, light);
+    const themeStyle ts = styleOf(key);
+    c_.outlined(m.at, m.radius, m.thickness, tp.line, m.inner, tp.background);
+    const field card = themePreviewCard(m.at);
+    styledCard(c_, card.x, card.y, card.w, card.h, ts, tp, styleSurface(ts, tp), false);
   }
 
  private:

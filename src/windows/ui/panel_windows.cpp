@@ -25,6 +25,7 @@ auto withInputs(const shell& s, instant now, Use use) {
       .startup = s.startup,
       .focus = shownFocus(s, panel.kind),
       .hover = shownHover(s, panel.kind),
+      .scroll = s.settingsScroll,
       .focusCues = s.focusCues,
       .highContrast = s.theme.highContrast,
       .battery = battery ? &*battery : nullptr,

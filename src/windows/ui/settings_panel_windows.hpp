@@ -9,8 +9,9 @@ void showSettings(shell& s);
 // Reads again whether this copy starts at sign-in, for the startup field.
 void readStartup(shell& s);
 void closeSettings(shell& s);
-// Opens what changes setting i; any other index, as −1 for no focus, does nothing.
-void settingsActivate(shell& s, int i);
-void paintSettings(shell& s, canvas& c, instant now);
+// Scrolls the panel just enough to show the focused field.
+void settingsFollowFocus(shell& s);
+// Scrolls by `cards` (down when positive), within the panel.
+void scrollSettings(shell& s, int cards);
 
 }  // namespace kestro::win

@@ -10,6 +10,5 @@ void openThemePanel(shell& s);
 void closeThemePanel(shell& s);
 // Chooses theme card i; −1 does nothing.
 void pickTheme(shell& s, int i);
-void paintThemePicker(shell& s, canvas& c);
 
 }  // namespace kestro::win

@@ -369,6 +369,39 @@ TEST_F(Settings, EveryFieldAndThemeCardByKeyboardThenLightAndEnglish) {
       << "Esc does not lead back to the main panel";
 }
 
+// The panel's later cards: reached by Tab, which scrolls them in, and by the
+// wheel; their fields act as the tray menu's items do.
+TEST_F(Settings, LaterCardsByKeyboardAndWheel) {
+  ASSERT_NO_FATAL_FAILURE(start(place("dark", 0, "kyiv", "3.1")));
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  for (int i = 0; i < 9; ++i) sendKeys({VK_TAB});
+  // The change notices' field, the ninth, now lies where the seventh did.
+  ASSERT_TRUE(eventually([&] { return fieldEdge(6) == colours_.accent; }))
+      << "Tab did not scroll the ninth field in";
+  saveAs(steady(), "settings-scrolled-dark-ru");
+  sendKeys({VK_RETURN});
+  EXPECT_TRUE(storedBecomes([](const prefs& p) { return !p.ChangeNotices; }))
+      << "the field did not turn the change notices off";
+
+  const auto wheel = [&](int notches) {
+    pointAt(onScreen(220, 250));
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    in.mi.mouseData = static_cast<DWORD>(-notches * WHEEL_DELTA);
+    SendInput(1, &in, sizeof in);
+  };
+  wheel(-1);
+  EXPECT_TRUE(eventually([&] { return settingsOnShow(); })) << "the wheel did not scroll back up";
+  wheel(2);
+  // At the end the update field, which has a fill of its own, is second.
+  ASSERT_TRUE(eventually([&] { return colourAt(230, 385 - 2 * 85) == colours_.selectedFill; }))
+      << "the wheel did not scroll to the last cards";
+  clickPanel(100, 385);  // recording the power log
+  EXPECT_TRUE(storedBecomes([](const prefs& p) { return !p.PowerLog && !p.ChangeNotices; }))
+      << "the field did not turn the power log's recording off";
+}
+
 // --- Reminder times typed in their dialog ------------------------------------------------
 
 struct dialogLanguage {
