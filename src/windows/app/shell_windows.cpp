@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "incidents_windows.hpp"
+#include "main_panel.hpp"
 #include "main_windows.hpp"
 #include "online_update.hpp"
 #include "settings_panel_windows.hpp"

@@ -263,33 +263,6 @@ std::string batteryTooltip(const shell& s, instant now) {
   return out;
 }
 
-void paintBatteryLine(shell& s, canvas& c, instant now) {
-  const auto view = batteryNow(s, now);
-  if (!view) return;
-  const palette& p = s.theme.activePalette;
-  const std::uint32_t mark = view->lasts == false ? p.outage : p.accent;
-  // A small battery: its body, the charge inside it and the terminal.
-  c.box(20, 235, 20, 11, 3, mark);
-  c.box(22, 237, 16, 7, 2, p.background);
-  const int percent = std::clamp(s.app.power.status.percent, 0, 100);
-  if (s.app.power.status.percent >= 0) c.box(23, 238, std::max(1, 14 * percent / 100), 5, 1, mark);
-  c.box(40, 238, 3, 5, 1, mark);
-  const int y = kBatteryLine.y;
-  c.txt(view->title, 52, y, 370, 11, p.text, true);
-  if (!view->detail.empty()) {
-    c.txt(view->detail, 52, y + 14, 370, 10, view->lasts == false ? p.outage : p.subtext, false);
-  }
-}
-
-void paintPowerStrip(shell& s, canvas& c, instant now, instant shown) {
-  const palette& p = s.theme.activePalette;
-  const auto outages = powerOutages(s.app.power.log.Events, now);
-  for (const outagePart& part : partsOfDay(outages, shown, now)) {
-    paintPart(c, p, part, shown, kPowerStrip.x, kPowerStrip.w, kPowerStrip.y, kPowerStrip.h,
-              p.accent);
-  }
-}
-
 // --- the tray commands ------------------------------------------------------
 
 void showPowerWeek(shell& s) {

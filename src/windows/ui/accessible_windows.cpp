@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accessible.hpp"
+#include "main_panel.hpp"
 #include "panel_windows.hpp"
 #include "shell_windows.hpp"
 #include "system_calls_windows.hpp"
@@ -16,7 +17,9 @@ namespace kestro::win {
 
 namespace {
 
-std::vector<panelElement> treeOf(const shell& s) { return accessiblePanel(s, clockNow()); }
+std::vector<panelElement> treeOf(const shell& s) {
+  return accessiblePanel(s, clockNow());
+}
 
 LONG roleOf(accRole role) {
   switch (role) {

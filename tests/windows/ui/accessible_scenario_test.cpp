@@ -18,7 +18,8 @@
 
 #include "accessible.hpp"
 #include "headline.hpp"
-#include "hover.hpp"
+#include "main_panel.hpp"
+#include "panel_description.hpp"
 #include "scenario_support.hpp"
 #include "schedule.hpp"
 #include "screenshot.hpp"
@@ -30,6 +31,19 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kestro;
 using namespace kestro::testing;
+
+// The main panel's controls in Tab order on the today tab, as the widget
+// describes it.
+std::vector<int> scheduleFocusOrder() {
+  const prefs settings;
+  const scheduleState schedule;
+  const incidentState incidents;
+  return focusOrder(describePanel({.panel = {panelKind::main, 0},
+                                   .now = clockNow(),
+                                   .settings = settings,
+                                   .schedule = schedule,
+                                   .incidents = incidents}));
+}
 
 VARIANT child(LONG id) {
   VARIANT v;
@@ -248,9 +262,9 @@ TEST_F(Keyboard, TabRingsEveryControlAndEnterOpensTheSettings) {
   // Opened without a key, the panel shows no ring.
   const image before = steady();
   saveAs(before, "no-ring-dark-en");
-  for (const int id : mainFocusOrder(0, 0)) EXPECT_FALSE(ringAt(id)) << "a ring on " << id;
+  for (const int id : scheduleFocusOrder()) EXPECT_FALSE(ringAt(id)) << "a ring on " << id;
 
-  const std::vector<int> order = mainFocusOrder(0, 0);
+  const std::vector<int> order = scheduleFocusOrder();
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int id = order[i];
     sendKeys({VK_TAB});
