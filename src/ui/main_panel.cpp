@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "headline.hpp"
 #include "kyiv_zone.hpp"
@@ -18,27 +17,23 @@ namespace kestro {
 
 namespace {
 
-constexpr std::array<field, 14> kMainFields{{
-    {},
-    {62, 41, 183, 26},    // settlement name, its ring clear of the title and the text
-    {250, 21, 83, 32},    // group button
-    {339, 21, 39, 32},    // settings
-    {385, 21, 36, 32},    // close
-    {18, 67, 104, 33},    // today
-    {128, 67, 110, 33},   // tomorrow
-    {244, 67, 137, 33},   // other outages
-    {388, 67, 34, 33},    // refresh
-    {18, 437, 230, 29},   // refresh mode
-    {250, 437, 90, 29},   // schedule link
-    {342, 437, 80, 29},   // region link
-    {18, 437, 225, 29},   // incidents footer, left
-    {251, 437, 171, 29},  // incidents footer, right
-}};
+// The controls, each ring clear of its neighbours.
+constexpr field kSettlementButton{62, 41, 183, 26};  // clear of the title and the text
+constexpr field kGroupButton{250, 21, 83, 32};
+constexpr field kSettingsButton{339, 21, 39, 32};
+constexpr field kCloseButton{385, 21, 36, 32};
+constexpr std::array<field, 3> kTabs{{{18, 67, 104, 33}, {128, 67, 110, 33}, {244, 67, 137, 33}}};
+constexpr field kRefreshButton{388, 67, 34, 33};
+constexpr field kRefreshModeButton{18, 437, 230, 29};
+constexpr field kScheduleLinkButton{250, 437, 90, 29};
+constexpr field kRegionLinkButton{342, 437, 80, 29};
+constexpr field kLookupButton{18, 437, 225, 29};
+constexpr field kRegionPageButton{251, 437, 171, 29};
 
 // The notice cards stack down the panel with a 4-unit gap between them.
-constexpr int kNoticeTop = 180;
-constexpr int kNoticeStep = 58;
-constexpr int kNoticeHeight = 54;
+field noticeCard(int i) {
+  return {18, 180 + 58 * i, 404, 54};
+}
 
 // Names of the controls that show only a symbol.
 constexpr triple kCloseName{"Закрыть", "Закрити", "Close"};
@@ -53,10 +48,10 @@ constexpr triple kStripName{
 
 // A button of the main panel. One without a fill of its own rings the
 // panel's background when it has the focus.
-mark mainButton(const panelBuilder& t, int id, ink fill) {
+mark mainButton(const panelBuilder& t, int id, field at, ink fill) {
   const bool ringed = t.ringed(id);
   if (ringed && fill == ink::none) fill = ink::background;
-  return buttonMark(mainField(id), 12, fill, t.hovered(id), ringed);
+  return buttonMark(at, 12, fill, t.hovered(id), ringed);
 }
 
 ink kindInk(int kind) {
@@ -125,29 +120,29 @@ void describeTop(panelBuilder& t) {
   const std::string_view place = name(city(in.settings.City), lang);
   t.control(accRole::menuButton,
             std::string(tr(kSettingsLabels[0], lang)) + ": " + std::string(place),
-            mainField(kFieldSettlement), kFieldSettlement, {actKind::menu, kMenuPlaces})
-      .marks = {mainButton(t, kFieldSettlement, ink::none),
+            kSettlementButton, kFieldSettlement, {actKind::menu, kMenuPlaces})
+      .marks = {mainButton(t, kFieldSettlement, kSettlementButton, ink::none),
                 textMark(std::string(place) + "  ▾", 68, 43, 172, 14, ink::button2, true)};
   const std::string group = groupButtonLabel(in.group, lang);
-  t.control(accRole::pushButton, group, mainField(kFieldGroup), kFieldGroup,
+  t.control(accRole::pushButton, group, kGroupButton, kFieldGroup,
             {actKind::open, static_cast<int>(panelKind::groups)})
-      .marks = {mainButton(t, kFieldGroup, ink::card),
+      .marks = {mainButton(t, kFieldGroup, kGroupButton, ink::card),
                 textMark(group, 250, 29, 83, 13, ink::button3, true, textAlign::centre)};
   // The gear's ink sits high in its line: two units down centre it.
-  t.control(accRole::pushButton, std::string(tr(kSettingsTitle, lang)), mainField(kFieldSettings),
+  t.control(accRole::pushButton, std::string(tr(kSettingsTitle, lang)), kSettingsButton,
             kFieldSettings, {actKind::open, static_cast<int>(panelKind::settings)})
-      .marks = {mainButton(t, kFieldSettings, ink::card),
+      .marks = {mainButton(t, kFieldSettings, kSettingsButton, ink::card),
                 textMark("⚙", 339, 27, 39, 18, ink::button3, true, textAlign::centre)};
-  t.control(accRole::pushButton, std::string(tr(kCloseName, lang)), mainField(kFieldClose),
-            kFieldClose, {actKind::close})
-      .marks = {mainButton(t, kFieldClose, ink::card),
+  t.control(accRole::pushButton, std::string(tr(kCloseName, lang)), kCloseButton, kFieldClose,
+            {actKind::close})
+      .marks = {mainButton(t, kFieldClose, kCloseButton, ink::card),
                 textMark("×", 385, 23, 36, 22, ink::button2, false, textAlign::centre)};
 
   const incidentState& incidents = in.incidents;
   const bool emergency = tab != 2 && emergencyNow(incidents, in.now);
   for (int each = 0; each < 3; ++each) {
     const int id = kFieldToday + each;
-    const field f = mainField(id);
+    const field f = kTabs[static_cast<std::size_t>(each)];
     const bool selected = each == tab;
     const std::string label = tabLabel(each, in.now, lang);
     // The tab turns red for an emergency going on now; say it in words.
@@ -155,7 +150,7 @@ void describeTop(panelBuilder& t) {
     panelElement& e =
         t.control(accRole::pageTab, warn ? label + std::string(tr(kIncidentNow, lang)) : label, f,
                   id, {actKind::tab, each}, kAccSelectable | (selected ? kAccSelected : 0u));
-    e.marks.push_back(mainButton(t, id, selected ? ink::selectedFill : ink::card));
+    e.marks.push_back(mainButton(t, id, f, selected ? ink::selectedFill : ink::card));
     if (selected && in.highContrast && !t.hovered(id) && !t.ringed(id)) {
       // The system colours leave the selected tab no fill of its own: ring it.
       e.marks.push_back(outlineMark(f, 12, 2, ink::good, 10, ink::selectedFill));
@@ -168,21 +163,19 @@ void describeTop(panelBuilder& t) {
   const bool running = tab == 2 ? incidents.fetching : in.schedule.fetching;
   // A download under way ignores the button, which shows "…" meanwhile.
   t.control(accRole::pushButton, std::string(tr(running ? kRefreshingName : kRefreshName, lang)),
-            mainField(kFieldRefresh), kFieldRefresh, {actKind::refresh},
-            running ? kAccUnavailable : 0u)
+            kRefreshButton, kFieldRefresh, {actKind::refresh}, running ? kAccUnavailable : 0u)
       .marks = {
-      mainButton(t, kFieldRefresh, ink::card),
+      mainButton(t, kFieldRefresh, kRefreshButton, ink::card),
       textMark(running ? "…" : "↻", 388, 72, 34, 17, ink::button3, true, textAlign::centre)};
 }
 
 // The link buttons along the foot of a tab: their labels keep 4 units from
 // each edge, clear of a 2-unit ring.
-void footLink(panelBuilder& t, int id, std::string_view label, std::string target, ink fill,
-              int labelY, int labelSize, int inset) {
-  const field f = mainField(id);
+void footLink(panelBuilder& t, int id, field f, std::string_view label, std::string target,
+              ink fill, int labelY, int labelSize, int inset) {
   t.control(accRole::link, spoken(label), f, id, {actKind::link, 0, std::move(target)}).marks = {
-      mainButton(t, id, fill), textMark(label, f.x + inset, labelY, f.w - 2 * inset, labelSize,
-                                        ink::button3, true, textAlign::centre)};
+      mainButton(t, id, f, fill), textMark(label, f.x + inset, labelY, f.w - 2 * inset, labelSize,
+                                           ink::button3, true, textAlign::centre)};
 }
 
 void describeIncidents(panelBuilder& t) {
@@ -199,11 +192,11 @@ void describeIncidents(panelBuilder& t) {
     const std::string_view hint = tr(doubtful ? kIncidentCachedHint : kIncidentClickHint, lang);
     t.text(hint, kIncidentHintSpot.area()).marks = {
         textMark(hint, kIncidentHintSpot, doubtful ? ink::possible : ink::subtext, false)};
-    const int last = kFieldNotice + static_cast<int>(data.Notices.size()) - 1;
-    t.list(tr(kIncidentList, lang), spanOf(mainField(kFieldNotice), mainField(last)));
+    t.list(tr(kIncidentList, lang),
+           spanOf(noticeCard(0), noticeCard(static_cast<int>(data.Notices.size()) - 1)));
     int id = kFieldNotice;
     for (const incidentNotice& notice : data.Notices) {
-      const field card = mainField(id);
+      const field card = noticeCard(id - kFieldNotice);
       panelElement& e =
           t.control(accRole::listItem,
                     noticeLabel(notice, lang) + ", " + incidentTime(notice.At) + ". " + notice.Text,
@@ -219,7 +212,7 @@ void describeIncidents(panelBuilder& t) {
                             card.x + 12, card.y + 4, card.w - 24, 11, header, true);
       label.mayCut = true;
       e.marks = {
-          mainButton(t, id, ink::card), std::move(label),
+          mainButton(t, id, card, ink::card), std::move(label),
           wrappedMark(notice.Text, {card.x + 12, card.y + 21, card.w - 24, 30}, 12, ink::button1)};
       ++id;
     }
@@ -239,10 +232,10 @@ void describeIncidents(panelBuilder& t) {
         textMark(checked, kIncidentCheckedSpot, ink::faint, false)};
   }
   const std::string_view region = city(in.settings.City).region;
-  footLink(t, kFieldIncidentsLeft, tr(kIncidentLookupButton, lang),
+  footLink(t, kFieldIncidentsLeft, kLookupButton, tr(kIncidentLookupButton, lang),
            incidentLookupTarget(data, region), ink::card, 444, 12, 4);
-  footLink(t, kFieldIncidentsRight, tr(kIncidentRegionButton, lang), incidentRegionPage(region),
-           ink::card, 444, 12, 4);
+  footLink(t, kFieldIncidentsRight, kRegionPageButton, tr(kIncidentRegionButton, lang),
+           incidentRegionPage(region), ink::card, 444, 12, 4);
 }
 
 void describeBattery(panelBuilder& t, const batteryView& view) {
@@ -343,28 +336,17 @@ void describeFooter(panelBuilder& t) {
   const std::string status =
       footerStatus(in.schedule.currentSnapshot.Saved, in.settings.RefreshMinutes, lang);
   t.control(accRole::menuButton, std::string(tr(kSettingsLabels[2], lang)) + ": " + spoken(status),
-            mainField(kFieldRefreshMode), kFieldRefreshMode, {actKind::menu, kMenuRefresh})
-      .marks = {mainButton(t, kFieldRefreshMode, ink::none),
+            kRefreshModeButton, kFieldRefreshMode, {actKind::menu, kMenuRefresh})
+      .marks = {mainButton(t, kFieldRefreshMode, kRefreshModeButton, ink::none),
                 textMark(status, 22, 445, 223, 12,
                          t.hovered(kFieldRefreshMode) ? ink::button3 : ink::faint, false)};
-  footLink(t, kFieldScheduleLink, tr(kScheduleLink, lang),
+  footLink(t, kFieldScheduleLink, kScheduleLinkButton, tr(kScheduleLink, lang),
            currentSchedulePage(in.settings.City, in.group), ink::none, 443, 14, 4);
-  footLink(t, kFieldRegionLink, tr(kRegionLink, lang), pageURL(in.settings.City), ink::none, 443,
-           14, 4);
+  footLink(t, kFieldRegionLink, kRegionLinkButton, tr(kRegionLink, lang), pageURL(in.settings.City),
+           ink::none, 443, 14, 4);
 }
 
 }  // namespace
-
-field mainField(int id) {
-  if (id >= kFieldSettlement && id <= kFieldIncidentsRight) {
-    return kMainFields[static_cast<std::size_t>(id)];
-  }
-  if (id >= kFieldNotice &&
-      id - kFieldNotice <= (std::numeric_limits<int>::max() - kNoticeTop) / kNoticeStep - 1) {
-    return {18, kNoticeTop + kNoticeStep * (id - kFieldNotice), 404, kNoticeHeight};
-  }
-  return {};
-}
 
 field intervalRow(int j) {
   return {18, 310 + 24 * j, 404, 21};

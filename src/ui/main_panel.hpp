@@ -29,9 +29,6 @@ enum mainFieldId : int {
   kFieldNotice = 50,  // notice card i is 50 + i
 };
 
-// Where control `id` lies; an unknown id gives an empty field.
-field mainField(int id);
-
 // Where the main panel draws what is not a control.
 inline constexpr textSpot kBrandSpot{67, 16, 205, 25};
 inline constexpr field kHeadlineCard{18, 111, 404, 117};

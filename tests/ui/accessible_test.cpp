@@ -177,7 +177,7 @@ TEST(AccessibleTree, IncidentCardsAreFocusableListItems) {
   EXPECT_TRUE(cards[0]->name.ends_with(". Аварія на підстанції")) << cards[0]->name;
   EXPECT_EQ(cards[0]->states, kAccFocusable);
   EXPECT_EQ(cards[1]->states, kAccFocusable | kAccFocused);
-  EXPECT_EQ(cards[1]->rect, mainField(kFieldNotice + 1));
+  EXPECT_EQ(cards[1]->rect, (field{18, 238, 404, 54}));
   EXPECT_EQ(namesOf(tree, accRole::link),
             (std::vector<std::string>{"Аварії й ремонт за адресою", "Сторінка області"}));
   // Without reports the view says what the empty card says.

@@ -114,7 +114,7 @@ TEST(MainPanel, HitAtTheRectangleBorders) {
   }
 }
 
-TEST(MainPanel, EveryControlIsHitCornerToCornerAndLiesWhereMainFieldSays) {
+TEST(MainPanel, EveryControlIsHitCornerToCorner) {
   fixture f;
   f.notices(4);
   for (const int tab : {0, 1, 2}) {
@@ -123,13 +123,11 @@ TEST(MainPanel, EveryControlIsHitCornerToCornerAndLiesWhereMainFieldSays) {
     EXPECT_EQ(order.size(), tab == 2 ? 14u : 11u) << tab;
     for (const int id : order) {
       const field r = list[static_cast<std::size_t>(elementWithId(list, id))].rect;
-      EXPECT_EQ(r, mainField(id)) << id;
       EXPECT_EQ(hit(list, r.x, r.y), id) << id;
       EXPECT_EQ(hit(list, r.x + r.w - 1, r.y + r.h - 1), id) << id;
     }
   }
-  EXPECT_EQ(mainField(52), (field{18, 296, 404, 54}));
-  for (const int unknown : {0, -1, 14, 49, 1000000000}) EXPECT_EQ(mainField(unknown), field{});
+  EXPECT_EQ(f.element(2, kFieldNotice + 2).rect, (field{18, 296, 404, 54}));
 }
 
 TEST(MainPanel, TheIncidentsTabOpensTheReportTheLookupAndTheRegionPage) {
