@@ -172,10 +172,10 @@ void describeTop(panelBuilder& t) {
 // The link buttons along the foot of a tab: their labels keep 4 units from
 // each edge, clear of a 2-unit ring.
 void footLink(panelBuilder& t, int id, field f, std::string_view label, std::string target,
-              ink fill, int labelY, int labelSize, int inset) {
+              ink fill, int labelY, int labelSize) {
   t.control(accRole::link, spoken(label), f, id, {actKind::link, 0, std::move(target)}).marks = {
-      mainButton(t, id, f, fill), textMark(label, f.x + inset, labelY, f.w - 2 * inset, labelSize,
-                                           ink::button3, true, textAlign::centre)};
+      mainButton(t, id, f, fill),
+      textMark(label, f.x + 4, labelY, f.w - 8, labelSize, ink::button3, true, textAlign::centre)};
 }
 
 void describeIncidents(panelBuilder& t) {
@@ -233,9 +233,9 @@ void describeIncidents(panelBuilder& t) {
   }
   const std::string_view region = city(in.settings.City).region;
   footLink(t, kFieldIncidentsLeft, kLookupButton, tr(kIncidentLookupButton, lang),
-           incidentLookupTarget(data, region), ink::card, 444, 12, 4);
+           incidentLookupTarget(data, region), ink::card, 444, 12);
   footLink(t, kFieldIncidentsRight, kRegionPageButton, tr(kIncidentRegionButton, lang),
-           incidentRegionPage(region), ink::card, 444, 12, 4);
+           incidentRegionPage(region), ink::card, 444, 12);
 }
 
 void describeBattery(panelBuilder& t, const batteryView& view) {
@@ -341,9 +341,9 @@ void describeFooter(panelBuilder& t) {
                 textMark(status, 22, 445, 223, 12,
                          t.hovered(kFieldRefreshMode) ? ink::button3 : ink::faint, false)};
   footLink(t, kFieldScheduleLink, kScheduleLinkButton, tr(kScheduleLink, lang),
-           currentSchedulePage(in.settings.City, in.group), ink::none, 443, 14, 4);
+           currentSchedulePage(in.settings.City, in.group), ink::none, 443, 14);
   footLink(t, kFieldRegionLink, kRegionLinkButton, tr(kRegionLink, lang), pageURL(in.settings.City),
-           ink::none, 443, 14, 4);
+           ink::none, 443, 14);
 }
 
 }  // namespace
