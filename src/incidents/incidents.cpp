@@ -845,16 +845,4 @@ std::string incidentRegionPage(std::string_view region) {
   return "https://" + std::string(build::scheduleServiceHost) + "/" + std::string(region);
 }
 
-std::string incidentClickTarget(const incidentData& data, std::string_view region, int x, int y) {
-  const int count = static_cast<int>(data.Notices.size());
-  if (y >= 180 && y < 180 + 58 * count && x >= 18 && x < 422) {
-    if ((y - 180) % 58 >= 54) return {};  // the gap between two cards
-    return incidentPostTarget(data.Notices[static_cast<std::size_t>((y - 180) / 58)]);
-  }
-  if (y <= 435) return {};
-  if (x >= 18 && x < 243) return incidentLookupTarget(data, region);
-  if (x >= 251 && x <= 421) return incidentRegionPage(region);
-  return {};
-}
-
 }  // namespace kestro

@@ -178,7 +178,8 @@ inline constexpr triple kIncidentLookupButton{
     "Аварии и ремонты по адресу ↗", "Аварії й ремонт за адресою ↗", "Local faults and repairs ↗"};
 inline constexpr triple kIncidentRegionButton{"Страница области ↗", "Сторінка області ↗",
                                               "Region page ↗"};
-// Where a click on a report, on the lookup link and on the region link goes.
+// Where a click on a report, on the lookup link and on the region link goes;
+// "" for a report whose link does not validate.
 std::string incidentPostTarget(const incidentNotice& notice);
 std::string incidentLookupTarget(const incidentData& data, std::string_view region);
 std::string incidentRegionPage(std::string_view region);
@@ -186,7 +187,5 @@ std::string incidentRegionPage(std::string_view region);
 // The title of the card shown when there is no report.
 std::string_view emptyIncidentsTitle(const incidentData& data, bool fetching, bool failed,
                                      instant now, int lang);
-// The address a click at design point (x, y) of the view opens; "" for none.
-std::string incidentClickTarget(const incidentData& data, std::string_view region, int x, int y);
 
 }  // namespace kestro

@@ -22,4 +22,13 @@ std::vector<mark> outagePartMarks(const outagePart& part, instant dayStart, int 
   return out;
 }
 
+std::vector<mark> hourMarks(int x0, int span, int y, int size, ink color) {
+  static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
+  std::vector<mark> out;
+  for (int i = 0; i < 5; ++i) {
+    out.push_back(textMark(kHours[i], x0 + i * span / 4, y, 20, size, color, false));
+  }
+  return out;
+}
+
 }  // namespace kestro

@@ -14,4 +14,8 @@ namespace kestro {
 std::vector<mark> outagePartMarks(const outagePart& part, instant dayStart, int x0, int width,
                                   int y, int h, ink color);
 
+// The hours "00 06 12 18 24" under a day's track, the first label at x0 and
+// the last `span` units to its right.
+std::vector<mark> hourMarks(int x0, int span, int y, int size, ink color);
+
 }  // namespace kestro

@@ -78,12 +78,8 @@ void describeRow(panelBuilder& t, const weekRow& row, int i) {
 void describeKey(panelBuilder& t) {
   const int lang = t.in().lang;
   std::vector<mark>& marks = t.decoration().marks;
-  static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
   const int y = kWeekRowTop + kWeekRowStep * 7 - 6;
-  for (int i = 0; i < 5; ++i) {
-    marks.push_back(textMark(kHours[i], kWeekScaleX + i * (kWeekScaleW - 14) / 4, y, 20, 10,
-                             ink::faint, false));
-  }
+  marks = hourMarks(kWeekScaleX, kWeekScaleW - 14, y, 10, ink::faint);
   marks.push_back(boxMark({kWeekScaleX, y + 20, 14, 6}, 2, ink::outage));
   marks.push_back(
       textMark(tr(kScheduledKey, lang), kWeekScaleX + 18, y + 16, 90, 10, ink::subtext, false));

@@ -29,12 +29,4 @@ std::vector<std::string_view> accStateNames(unsigned states);
 // controls call theirs ("Press", "Open", "Switch", "Select", "Jump"); "" for none.
 std::string_view accDefaultAction(const panelElement& e, int lang);
 
-// The main panel's controls in reading order on tab `tab` with `noticeCount`
-// incident cards.
-std::vector<int> mainFocusOrder(int tab, int noticeCount);
-// The focus after Tab (or Shift+Tab when `back`), wrapping; from no focus
-// (0), or one that is not on the tab, Tab starts at the first control and
-// Shift+Tab at the last.
-int mainFocusMove(int focus, bool back, int tab, int noticeCount);
-
 }  // namespace kestro

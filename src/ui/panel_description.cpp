@@ -1,6 +1,7 @@
 #include "panel_description.hpp"
 
 #include "group_picker.hpp"
+#include "main_panel.hpp"
 #include "settings_elements.hpp"
 #include "theme_panel.hpp"
 #include "week_panel.hpp"
@@ -10,6 +11,9 @@ namespace kestro {
 std::vector<panelElement> describePanel(const panelInputs& in) {
   panelBuilder t(in);
   switch (in.panel.kind) {
+    case panelKind::main:
+      describeMain(t);
+      break;
     case panelKind::settings:
       describeSettings(t);
       break;
@@ -21,8 +25,6 @@ std::vector<panelElement> describePanel(const panelInputs& in) {
       break;
     case panelKind::week:
       describeWeek(t);
-      break;
-    default:
       break;
   }
   return t.take();

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <string>
 
-#include "build_config.hpp"
 #include "incidents.hpp"
 #include "storage.hpp"
 #include "test_support.hpp"
@@ -190,40 +189,6 @@ TEST(IncidentsView, OnlyCurrentEmergenciesRaiseTheAlarm) {
   EXPECT_EQ(incidentTime(utc(2026, 3, 1, 12, 5)), "01.03 14:05");
   EXPECT_EQ(noticeLabel(recent, 2), "Ukrenergo · emergency report");
   EXPECT_EQ(noticeLabel(post, 2), "ДТЕК");
-}
-
-TEST(IncidentsView, ClickTargets) {
-  incidentData data = checkedAt(kNow);
-  data.Notices = {notice(true, kNow, "https://t.example/Ukrenergo/1"),
-                  notice(false, kNow, "https://elsewhere.example/dtek/2")};
-  data.Lookup = "https://lookup.example/faults";
-  struct row {
-    int x, y;
-    std::string target;
-  };
-  const std::string regionPage =
-      "https://" + std::string(build::scheduleServiceHost) + "/kyivska-oblast";
-  const row rows[] = {
-      {18, 180, "https://t.example/Ukrenergo/1"},
-      {421, 233, "https://t.example/Ukrenergo/1"},
-      {200, 234, ""},  // the gap between the cards
-      {17, 200, ""},
-      {200, 250, ""},  // the second card's link no longer validates
-      {200, 400, ""},
-      {100, 435, ""},
-      {18, 440, "https://lookup.example/faults"},
-      {243, 440, ""},
-      {251, 440, regionPage},
-      {421, 440, regionPage},
-      {422, 440, ""},
-  };
-  for (const row& r : rows) {
-    EXPECT_EQ(incidentClickTarget(data, kRegion, r.x, r.y), r.target) << r.x << "," << r.y;
-  }
-  incidentData chernihiv;
-  chernihiv.Region = "chernihivska-oblast";
-  EXPECT_EQ(incidentClickTarget(chernihiv, "chernihivska-oblast", 100, 450),
-            "https://chernihiv-operator.example/disconnection");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hover.hpp"
+#include "main_panel.hpp"
+#include "panel_description.hpp"
 #include "test_support.hpp"
 
 namespace kestro {
@@ -176,7 +177,7 @@ TEST(AccessibleTree, IncidentCardsAreFocusableListItems) {
   EXPECT_TRUE(cards[0]->name.ends_with(". Аварія на підстанції")) << cards[0]->name;
   EXPECT_EQ(cards[0]->states, kAccFocusable);
   EXPECT_EQ(cards[1]->states, kAccFocusable | kAccFocused);
-  EXPECT_EQ(cards[1]->rect, mainField(kFieldNotice + 1));
+  EXPECT_EQ(cards[1]->rect, (field{18, 238, 404, 54}));
   EXPECT_EQ(namesOf(tree, accRole::link),
             (std::vector<std::string>{"Аварії й ремонт за адресою", "Сторінка області"}));
   // Without reports the view says what the empty card says.
@@ -272,11 +273,24 @@ TEST(AccessibleTree, EveryElementLiesInThePanelAndIsFoundWhereItIs) {
 }
 
 TEST(MainFocus, TabWalksEveryControlInReadingOrderAndWraps) {
-  const std::vector<int> schedule = mainFocusOrder(0, 0);
+  fixture f;
+  const auto list = [&](int tab, int notices) {
+    f.incidents.current.Notices.assign(
+        static_cast<std::size_t>(notices),
+        {"Аварія", "https://t.example/a/1", "ukrenergo", kNow, true});
+    return describePanel({.panel = {panelKind::main, tab},
+                          .lang = 0,
+                          .now = kNow,
+                          .settings = f.settings,
+                          .group = "3.1",
+                          .schedule = f.schedule,
+                          .incidents = f.incidents});
+  };
+  const std::vector<int> schedule = focusOrder(list(0, 0));
   EXPECT_EQ(schedule, (std::vector<int>{kFieldSettlement, kFieldGroup, kFieldSettings, kFieldClose,
                                         kFieldToday, kFieldTomorrow, kFieldIncidents, kFieldRefresh,
                                         kFieldRefreshMode, kFieldScheduleLink, kFieldRegionLink}));
-  const std::vector<int> incidents = mainFocusOrder(2, 2);
+  const std::vector<int> incidents = focusOrder(list(2, 2));
   EXPECT_EQ(std::vector<int>(incidents.begin() + 8, incidents.end()),
             (std::vector<int>{kFieldNotice, kFieldNotice + 1, kFieldIncidentsLeft,
                               kFieldIncidentsRight}));
@@ -299,7 +313,7 @@ TEST(MainFocus, TabWalksEveryControlInReadingOrderAndWraps) {
       {kFieldScheduleLink, true, 2, 0, kFieldIncidentsRight},
   };
   for (const moveCase& c : cases) {
-    EXPECT_EQ(mainFocusMove(c.focus, c.back, c.tab, c.notices), c.expected)
+    EXPECT_EQ(focusMove(list(c.tab, c.notices), c.focus, c.back), c.expected)
         << c.focus << " " << c.back << " " << c.tab;
   }
 }

@@ -19,6 +19,7 @@
 #include "group_picker_windows.hpp"
 #include "hover.hpp"
 #include "kyiv_zone.hpp"
+#include "main_panel.hpp"
 #include "main_windows.hpp"
 #include "png_codec.hpp"
 #include "power_log.hpp"

@@ -16,6 +16,7 @@
 #include "launch.hpp"
 #include "locations.hpp"
 #include "locations_windows.hpp"
+#include "main_panel.hpp"
 #include "notices_windows.hpp"
 #include "online_update_windows.hpp"
 #include "panel_paint_windows.hpp"
@@ -81,159 +82,7 @@ void shutdown(shell& s) {
   PostQuitMessage(0);
 }
 
-// --- the main panel -------------------------------------------------------
-
-buttonColors paintMainButton(shell& s, canvas& c, int id, std::uint32_t fill) {
-  const bool focused = mainFocusShown(s, id);
-  // A button without a fill of its own rings the panel's background.
-  if (focused && fill == kNoFill) fill = s.theme.activePalette.background;
-  return panelButton(c, s.theme.activePalette, mainField(id), 12, fill, s.mainHover == id, focused);
-}
-
-void tabButtons(shell& s, canvas& c, instant now) {
-  const palette& p = s.theme.activePalette;
-  const int lang = s.app.lang();
-  for (int tab = 0; tab < 3; ++tab) {
-    const int id = kFieldToday + tab;
-    const bool selected = tab == s.selectedTab;
-    const std::uint32_t first = paintMainButton(s, c, id, selected ? p.selectedFill : p.card).first;
-    if (selected && s.theme.highContrast && s.mainHover != id && !mainFocusShown(s, id)) {
-      // The system colours leave the selected tab no fill of its own: ring it.
-      c.outlined(mainField(id), 12, 2, p.good, 10, p.selectedFill);
-    }
-    std::uint32_t color = p.text;
-    if (s.mainHover == id) {
-      color = first;
-    } else if (tab == 2 && s.selectedTab != 2 && incidentActiveNow(s, now)) {
-      color = p.outage;  // an emergency going on now, though its tab is not shown
-    }
-    // Kept 5 units in from the edges: clear of a 2-unit ring by as much again.
-    const field f = mainField(id);
-    c.txt(tabLabel(tab, now, lang), f.x + 5, 75, f.w - 10, 12, color, selected, kCentre);
-  }
-  const std::uint32_t refreshColor = paintMainButton(s, c, kFieldRefresh, p.card).third;
-  const bool running = s.selectedTab == 2 ? incidentsFetching(s) : s.app.schedule.fetching;
-  c.txt(running ? "…" : "↻", 388, 72, 34, 17, refreshColor, true, kCentre);
-}
-
-std::uint32_t kindColor(const palette& p, int kind) {
-  switch (kind) {
-    case kKindOutage:
-      return p.outage;
-    case kKindPowerOn:
-      return p.good;
-    case kKindPossible:
-      return p.possible;
-    default:
-      return p.accent;
-  }
-}
-
-void paintTimeline(shell& s, canvas& c, instant now, instant shown,
-                   const std::vector<slot>& slots) {
-  const palette& p = s.theme.activePalette;
-  const field bar = kTimelineBar;
-  paintTrack(c, p, s.theme.highContrast, bar, 10, p.selectedFill);
-  for (const slot& each : slots) {
-    const int x1 = timelineX(each.Start, shown), x2 = timelineX(each.End, shown);
-    if (x2 > x1)
-      paintOutage(c, p, s.theme.highContrast, {bar.x + x1, bar.y, x2 - x1, bar.h}, 7,
-                  each.Possible);
-  }
-  if (s.selectedTab == 0 && !slots.empty()) {
-    // Three units over the bar each way: any more reaches the battery line's
-    // descenders above.
-    const int x = 18 + timelineX(now, shown);
-    c.ln(x, kTimelineBar.y - 3, x, kTimelineBar.y + kTimelineBar.h + 3, p.text);
-  }
-  static constexpr const char* kHours[] = {"00", "06", "12", "18", "24"};
-  for (int i = 0; i < 5; ++i) c.txt(kHours[i], 18 + i * 389 / 4, 286, 20, 11, p.subtext, false);
-}
-
-void paintIntervals(shell& s, canvas& c, const std::vector<slot>& slots) {
-  const palette& p = s.theme.activePalette;
-  const int lang = s.app.lang();
-  if (slots.empty()) {
-    c.txt(tr(kNoSlotsTitle, lang), kNoSlotsTitleSpot, p.text, true);
-    c.txt(tr(kNoSlotsDetail, lang), kNoSlotsDetailSpot, p.subtext, false);
-    return;
-  }
-  constexpr auto kRows = static_cast<std::size_t>(kIntervalRows);
-  for (std::size_t j = 0; j < std::min(slots.size(), kRows); ++j) {
-    const slot& each = slots[j];
-    const field row = intervalRow(static_cast<int>(j));
-    const int y = row.y;
-    c.box(row.x, y, row.w, row.h, 8, p.card);
-    paintOutage(c, p, s.theme.highContrast, {28, y + 6, 8, 8}, 5, each.Possible);
-    c.txt(intervalLabel(each), 48, y + 1, 202, 14, p.text, true);
-    c.txt(intervalDuration(each, lang), 275, y + 2, 134, 13, p.subtext, false, kRight);
-  }
-  if (slots.size() > kRows) {
-    c.txt(moreIntervalsLine(static_cast<int>(slots.size() - kRows), lang), kMoreIntervalsSpot,
-          p.accent, false);
-  }
-}
-
-void paintFooter(shell& s, canvas& c) {
-  const palette& p = s.theme.activePalette;
-  const int lang = s.app.lang();
-  c.ln(18, 428, 422, 428, p.line);
-  const buttonColors status = paintMainButton(s, c, kFieldRefreshMode, kNoFill);
-  c.txt(footerStatus(s.app.schedule.currentSnapshot.Saved, s.app.appPrefs.RefreshMinutes, lang), 22,
-        445, 223, 12, s.mainHover == kFieldRefreshMode ? status.third : p.faint, false);
-  // The links' labels keep 4 units from each edge, clear of a 2-unit ring.
-  for (const int id : {kFieldScheduleLink, kFieldRegionLink}) {
-    const buttonColors link = paintMainButton(s, c, id, kNoFill);
-    const field f = mainField(id);
-    c.txt(tr(id == kFieldScheduleLink ? kScheduleLink : kRegionLink, lang), f.x + 4, 443, f.w - 8,
-          14, link.third, true, kCentre);
-  }
-}
-
-void paintMain(shell& s, canvas& c, instant now) {
-  const palette& p = s.theme.activePalette;
-  const int lang = s.app.lang();
-  // The mark grows with the panel, or at 200 % it would sit at half size in
-  // a corner of its own.
-  const clientArea& client = c.client();
-  c.drawBrand(client.px(17), client.py(17), client.px(40));
-  c.txt(kBrandTitle, kBrandSpot, p.text, true);
-  const buttonColors place = paintMainButton(s, c, kFieldSettlement, kNoFill);
-  c.txt(std::string(name(city(s.app.appPrefs.City), lang)) + "  ▾", 68, 43, 172, 14, place.second,
-        true);
-  const buttonColors group = paintMainButton(s, c, kFieldGroup, p.card);
-  c.txt(groupButtonLabel(s.app.currentQueue, lang), 250, 29, 83, 13, group.third, true, kCentre);
-  const buttonColors settings = paintMainButton(s, c, kFieldSettings, p.card);
-  // The gear's ink sits high in its line: two units down centre it.
-  c.txt("⚙", 339, 27, 39, 18, settings.third, true, kCentre);
-  const buttonColors close = paintMainButton(s, c, kFieldClose, p.card);
-  c.txt("×", 385, 23, 36, 22, close.second, false, kCentre);
-
-  tabButtons(s, c, now);
-  if (s.selectedTab == 2) {
-    paintIncidents(s, c, now);
-    return;
-  }
-
-  const scheduleState& schedule = s.app.schedule;
-  const headlineText h = headline(s.app.currentQueue, schedule.currentSnapshot, schedule.fetching,
-                                  schedule.fetchFailed, lang, now);
-  const field card = kHeadlineCard;
-  styledCard(c, card.x, card.y, card.w, card.h, s.theme.activeStyle, p, s.theme.surfaceColor, true);
-  const std::uint32_t kc = kindColor(p, h.kind);
-  c.box(30, 127, 4, 83, 4, kc);
-  c.txt(h.label, kHeadlineLabelSpot, kc, true);
-  c.txt(h.title, kHeadlineTitleSpot, p.text, true);
-  c.txt(h.detail, kHeadlineDetailSpot, p.subtext, false);
-  paintBatteryLine(s, c, now);
-
-  const instant shown = shownDay(now, s.selectedTab);
-  const std::vector<slot> slots = slotsFor(shown, schedule.currentSnapshot.Slots);
-  paintTimeline(s, c, now, shown, slots);
-  if (s.selectedTab == 0) paintPowerStrip(s, c, now, shown);
-  paintIntervals(s, c, slots);
-  paintFooter(s, c);
-}
+// --- the window's frame ----------------------------------------------------
 
 void paintFrame(shell& s, canvas& c) {
   const palette& p = s.theme.activePalette;
@@ -255,7 +104,7 @@ bool isGridKey(WPARAM key) {
   return key == kKeyTab || key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown;
 }
 
-void mainClick(shell& s, pixelPoint p);
+void activate(shell& s, const panelAction& action);
 
 // True when the key was handled.
 bool mainKey(shell& s, WPARAM key) {
@@ -277,16 +126,17 @@ bool mainKey(shell& s, WPARAM key) {
       return true;
     case kKeyTab:
       s.mainFocus =
-          mainFocusMove(s.mainFocus, GetKeyState(VK_SHIFT) < 0, s.selectedTab, noticeCount(s));
+          focusMove(describedPanel(s, clockNow()), s.mainFocus, GetKeyState(VK_SHIFT) < 0);
       s.focusCues = true;
       redrawSettings(s);
       return true;
     case kKeyEnter:
     case kKeySpace: {
-      if (s.mainFocus == 0) return false;
+      const std::vector<panelElement> list = describedPanel(s, clockNow());
+      const int at = elementWithId(list, s.mainFocus);
+      if (at < 0) return false;
       s.focusCues = true;
-      const field f = mainField(s.mainFocus);
-      mainClick(s, {f.x + f.w / 2, f.y + f.h / 2});
+      activate(s, list[static_cast<std::size_t>(at)].action);
       return true;
     }
     case VK_F5:
@@ -302,55 +152,15 @@ bool mainKey(shell& s, WPARAM key) {
 }
 
 void mainClick(shell& s, pixelPoint p) {
-  switch (const int hit = hitMainHover(p.x, p.y, s.selectedTab, noticeCount(s))) {
-    case kFieldNone:
-      break;
-    case kFieldSettlement:
-      menu(s, kMenuPlaces);
-      break;
-    case kFieldGroup:
-      openGroupPicker(s);
-      break;
-    case kFieldSettings:
-      showSettings(s);
-      break;
-    case kFieldClose:
-      hide(s);
-      break;
-    case kFieldToday:
-    case kFieldTomorrow:
-      s.selectedTab = hit - kFieldToday;
-      invalidate(s);
-      break;
-    case kFieldIncidents:
-      s.selectedTab = 2;
-      refreshIncidents(s, false);
-      invalidate(s);
-      break;
-    case kFieldRefresh:
-      if (s.selectedTab == 2) {
-        refreshIncidents(s, true);
-      } else {
-        refresh(s);
-      }
-      break;
-    case kFieldRefreshMode:
-      menu(s, kMenuRefresh);
-      break;
-    case kFieldScheduleLink:
-      openURL(s, currentSchedulePage(s.app.appPrefs.City, s.app.currentQueue));
-      break;
-    case kFieldRegionLink:
-      openURL(s, pageURL(s.app.appPrefs.City));
-      break;
-    default:  // the incidents view's own fields
-      if (s.selectedTab == 2) clickIncident(s, p);
-      break;
+  const std::vector<panelElement> list = describedPanel(s, clockNow());
+  if (const int at = elementWithId(list, actingAt(list, p.x, p.y)); at >= 0) {
+    activate(s, list[static_cast<std::size_t>(at)].action);
   }
 }
 
 void mainHover(shell& s, pixelPoint p) {
-  const int id = hitMainHover(p.x, p.y, s.selectedTab, noticeCount(s));
+  int id = actingAt(describedPanel(s, clockNow()), p.x, p.y);
+  if (id == kNoId) id = kFieldNone;
   if (id == s.mainHover) return;
   s.mainHover = id;
   redrawSettings(s);
@@ -502,7 +312,8 @@ void activate(shell& s, const panelAction& action) {
       }
       break;
     case actKind::link:
-      openURL(s, action.target);
+      // A report whose link did not validate opens nothing.
+      if (!action.target.empty()) openURL(s, action.target);
       break;
   }
 }
@@ -704,7 +515,7 @@ void panelPaint(shell& s, HDC dc, instant now) {
   canvas c(memory.get(), client, s.drawing, s.moduleHandle, s.brandIcon.get());
   paintFrame(s, c);
   if (const panelKind kind = shownOf(s).kind; kind == panelKind::main) {
-    paintMain(s, c, now);
+    paintElements(c, s.theme, describedPanel(s, now));
   } else {
     covering(kind).paint(s, c, now);
   }

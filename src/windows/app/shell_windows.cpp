@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "incidents_windows.hpp"
+#include "main_panel.hpp"
 #include "main_windows.hpp"
 #include "online_update.hpp"
+#include "panel_windows.hpp"
 #include "settings_panel_windows.hpp"
 #include "startup_windows.hpp"
 #include "tray.hpp"
@@ -103,7 +105,10 @@ POINT menuPosition(const shell& s, int kind) {
                        : kind == kMenuRefresh ? kFieldRefreshMode
                                               : kFieldNone;
     if (opener == kFieldNone || !mainFocusShown(s, opener)) return at;
-    f = mainField(opener);
+    const std::vector<panelElement> list = describedPanel(s, clockNow());
+    const int control = elementWithId(list, opener);
+    if (control < 0) return at;
+    f = list[static_cast<std::size_t>(control)].rect;
   }
   POINT corner{s.geo.client.px(f.x), s.geo.client.py(f.y + f.h)};
   if (ClientToScreen(s.mainWindow, &corner)) at = corner;

@@ -1,8 +1,8 @@
 #pragma once
-// Regional emergency reports: their refresh and the other-outages tab.
+// Regional emergency reports: their refresh while the other-outages tab is
+// watched. The tab itself is described in main_panel.
 
 #include "shell_windows.hpp"
-#include "time.hpp"
 
 namespace kestro::win {
 
@@ -11,15 +11,5 @@ void refreshIncidents(shell& s, bool force);
 // At start, and when the place changed: the cached reports of the place's
 // region replace the old region's (nothing when the region stayed).
 void reloadIncidents(shell& s);
-// A click on the other-outages tab at design point p.
-void clickIncident(shell& s, pixelPoint p);
-// The notice cards shown on the other-outages tab.
-int noticeCount(const shell& s);
-// A region-page request is running.
-bool incidentsFetching(const shell& s);
-// Whether the tab label should warn of an emergency going on now.
-bool incidentActiveNow(const shell& s, instant now);
-// Everything below the tabs on the other-outages tab.
-void paintIncidents(shell& s, canvas& c, instant now);
 
 }  // namespace kestro::win

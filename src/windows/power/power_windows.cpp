@@ -126,29 +126,6 @@ std::optional<batteryView> batteryNow(const shell& s, instant now) {
                         s.app.schedule.currentSnapshot, s.app.lang());
 }
 
-namespace {
-
-std::uint32_t faded(const palette& p, std::uint32_t color) {
-  return blendHover(color, p.background, 55);
-}
-
-// One outage part on a track from x0, `width` units for the day, the ends
-// that are not exact drawn faded.
-void paintPart(canvas& c, const palette& p, const outagePart& part, instant dayStart, int x0,
-               int width, int y, int h, std::uint32_t color) {
-  constexpr int kTrack = 404;  // timelineX's scale
-  const int a = x0 + timelineX(part.from, dayStart) * width / kTrack;
-  int b = x0 + timelineX(part.to, dayStart) * width / kTrack;
-  b = std::max(b, a + 2);  // a short outage still shows
-  const int w = b - a;
-  const int fade = std::min(8, w / 2);
-  c.box(a, y, w, h, 0, color);
-  if (!part.fromExact) c.box(a, y, fade, h, 0, faded(p, color));
-  if (!part.toExact) c.box(b - fade, y, fade, h, 0, faded(p, color));
-}
-
-}  // namespace
-
 powerStatus readPowerStatus() {
 #if KESTRO_SYSTEM_SEAMS
   if (const auto seam = seamText()) {
@@ -262,33 +239,6 @@ std::string batteryTooltip(const shell& s, instant now) {
   std::string out = "\n" + view->title;
   if (!view->detail.empty()) out += "\n" + view->detail;
   return out;
-}
-
-void paintBatteryLine(shell& s, canvas& c, instant now) {
-  const auto view = batteryNow(s, now);
-  if (!view) return;
-  const palette& p = s.theme.activePalette;
-  const std::uint32_t mark = view->lasts == false ? p.outage : p.accent;
-  // A small battery: its body, the charge inside it and the terminal.
-  c.box(20, 235, 20, 11, 3, mark);
-  c.box(22, 237, 16, 7, 2, p.background);
-  const int percent = std::clamp(s.app.power.status.percent, 0, 100);
-  if (s.app.power.status.percent >= 0) c.box(23, 238, std::max(1, 14 * percent / 100), 5, 1, mark);
-  c.box(40, 238, 3, 5, 1, mark);
-  const int y = kBatteryLine.y;
-  c.txt(view->title, 52, y, 370, 11, p.text, true);
-  if (!view->detail.empty()) {
-    c.txt(view->detail, 52, y + 14, 370, 10, view->lasts == false ? p.outage : p.subtext, false);
-  }
-}
-
-void paintPowerStrip(shell& s, canvas& c, instant now, instant shown) {
-  const palette& p = s.theme.activePalette;
-  const auto outages = powerOutages(s.app.power.log.Events, now);
-  for (const outagePart& part : partsOfDay(outages, shown, now)) {
-    paintPart(c, p, part, shown, kPowerStrip.x, kPowerStrip.w, kPowerStrip.y, kPowerStrip.h,
-              p.accent);
-  }
 }
 
 // --- the tray commands ------------------------------------------------------

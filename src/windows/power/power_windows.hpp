@@ -1,8 +1,8 @@
 #pragma once
 // The PC as a power sensor: the power source read from Windows, the power
 // log kept from its changes, the battery line of the panel and tooltip with
-// its warning balloon, the strip of today's actual outages, and the log's
-// tray commands. The rules live in battery.hpp and power_log.hpp.
+// its warning balloon, and the log's tray commands. The rules live in battery.hpp and
+// power_log.hpp.
 
 #include <windows.h>
 
@@ -40,10 +40,6 @@ void keepScheduleDays(shell& s);
 std::optional<batteryView> batteryNow(const shell& s, instant now);
 // The lines the tray tooltip adds while on battery ("" on mains).
 std::string batteryTooltip(const shell& s, instant now);
-// The battery line under the headline card, while on battery.
-void paintBatteryLine(shell& s, canvas& c, instant now);
-// The strip of today's actual outages under the timeline.
-void paintPowerStrip(shell& s, canvas& c, instant now, instant shown);
 
 // The "Power log" commands of the tray menu.
 void showPowerWeek(shell& s);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accessible.hpp"
+#include "main_panel.hpp"
 #include "panel_windows.hpp"
 #include "settings_panel_windows.hpp"
 #include "shell_windows.hpp"

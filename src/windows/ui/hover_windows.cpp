@@ -1,4 +1,5 @@
 #include "hover_windows.hpp"
+#include "main_panel.hpp"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "startup_windows.hpp"
 #include "theme_panel.hpp"
 #include "theme_style_windows.hpp"
+#include "wide_windows.hpp"
 
 namespace kestro::win {
 
@@ -19,6 +20,47 @@ UINT alignFlags(textAlign align) {
       break;
   }
   return kLeft;
+}
+
+constexpr UINT kWrapFlags = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
+
+// The height `text` takes when wrapped into `rect`.
+LONG wrappedBottom(HDC dc, const std::wstring& text, RECT rect) {
+  DrawTextW(dc, text.c_str(), -1, &rect, kWrapFlags | DT_CALCRECT);
+  return rect.bottom;
+}
+
+// Word-wrapped text in a box; what does not fit ends in "…". DrawText only
+// shortens a line that is too wide by itself, so a text with more lines than
+// the box holds is cut here, at the longest start that fits with the "…".
+void wrappedText(canvas& c, std::string_view text, const field& f, int size, std::uint32_t color) {
+  if (text.find('\0') != std::string_view::npos) return;
+  const HDC dc = c.dc();
+  const selectObject font(dc, c.font(size, false));
+  SetTextColor(dc, rgb(color));
+  SetBkMode(dc, TRANSPARENT);
+  const pixelRect box = c.client().textRect(f.x, f.y, f.x + f.w, f.y + f.h);
+  RECT rect{box.left, box.top, box.right, box.bottom};
+  std::wstring lines = wide(text);
+  if (wrappedBottom(dc, lines, rect) > rect.bottom) {
+    const auto shortened = [&](std::size_t n) {
+      if (n > 0 && IS_HIGH_SURROGATE(lines[n - 1])) --n;  // never half a pair
+      std::wstring out = lines.substr(0, n);
+      while (!out.empty() && out.back() == L' ') out.pop_back();
+      return out + L"…";
+    };
+    std::size_t fits = 0, tooLong = lines.size();
+    while (tooLong - fits > 1) {
+      const std::size_t mid = fits + (tooLong - fits) / 2;
+      if (wrappedBottom(dc, shortened(mid), rect) <= rect.bottom) {
+        fits = mid;
+      } else {
+        tooLong = mid;
+      }
+    }
+    lines = shortened(fits);
+  }
+  DrawTextW(dc, lines.c_str(), -1, &rect, kWrapFlags);
 }
 
 class painter {
@@ -102,6 +144,8 @@ class painter {
       }
       case markKind::custom:
         if (m.custom == customDrawing::themePreview) themePreview(m);
+        if (m.custom == customDrawing::wrappedText)
+          wrappedText(c_, m.text, f, m.size, color(m.color));
         break;
     }
   }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "accessible.hpp"
+#include "main_panel.hpp"
 #include "panel_description.hpp"
 #include "power_windows.hpp"
 

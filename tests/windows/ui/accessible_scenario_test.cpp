@@ -18,7 +18,8 @@
 
 #include "accessible.hpp"
 #include "headline.hpp"
-#include "hover.hpp"
+#include "main_panel.hpp"
+#include "panel_description.hpp"
 #include "scenario_support.hpp"
 #include "schedule.hpp"
 #include "screenshot.hpp"
@@ -30,6 +31,29 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kestro;
 using namespace kestro::testing;
+
+// The main panel's today tab as the widget describes it.
+std::vector<panelElement> todayPanel() {
+  const prefs settings;
+  const scheduleState schedule;
+  const incidentState incidents;
+  return describePanel({.panel = {panelKind::main, 0},
+                        .now = clockNow(),
+                        .settings = settings,
+                        .group = "3.1",
+                        .schedule = schedule,
+                        .incidents = incidents});
+}
+
+// The today tab's controls in Tab order, and where control `id` lies.
+std::vector<int> scheduleFocusOrder() {
+  return focusOrder(todayPanel());
+}
+field controlField(int id) {
+  const std::vector<panelElement> list = todayPanel();
+  const int at = elementWithId(list, id);
+  return at < 0 ? field{} : list[static_cast<std::size_t>(at)].rect;
+}
 
 VARIANT child(LONG id) {
   VARIANT v;
@@ -202,20 +226,20 @@ TEST_F(ScreenReader, ReadsThePanelAndSwitchesTheTab) {
   EXPECT_EQ(items[3], "12:00 — 13:00, 1 ч");
   EXPECT_EQ(items[4], "Ещё 2 · см. «График»");
   // The symbol-only controls have names, and hit tests find them where they are drawn.
-  const LONG settings = childAt(mainField(kFieldSettings));
+  const LONG settings = childAt(controlField(kFieldSettings));
   ASSERT_GT(settings, 0);
   EXPECT_EQ(read(acc_, settings).name, "Настройки");
   EXPECT_EQ(read(acc_, settings).role, ROLE_SYSTEM_PUSHBUTTON);
-  EXPECT_EQ(read(acc_, childAt(mainField(kFieldClose))).name, "Закрыть");
+  EXPECT_EQ(read(acc_, childAt(controlField(kFieldClose))).name, "Закрыть");
   long left = 0, top = 0, width = 0, height = 0;
   ASSERT_EQ(acc_->accLocation(&left, &top, &width, &height, child(settings)), S_OK);
-  const POINT corner = onScreen(mainField(kFieldSettings).x, mainField(kFieldSettings).y);
+  const POINT corner = onScreen(controlField(kFieldSettings).x, controlField(kFieldSettings).y);
   EXPECT_LE(std::abs(left - corner.x), 1);
   EXPECT_LE(std::abs(top - corner.y), 1);
   EXPECT_GT(width, 30);
 
   // The reader's default action on "tomorrow" does what a click does.
-  const LONG tomorrow = childAt(mainField(kFieldTomorrow));
+  const LONG tomorrow = childAt(controlField(kFieldTomorrow));
   ASSERT_GT(tomorrow, 0);
   BSTR action = nullptr;
   ASSERT_EQ(acc_->get_accDefaultAction(child(tomorrow), &action), S_OK);
@@ -242,15 +266,15 @@ TEST_F(Keyboard, TabRingsEveryControlAndEnterOpensTheSettings) {
   const eventHook hook(window_);
   ASSERT_TRUE(hook.ok());
   const auto ringAt = [&](int id) {
-    const field f = mainField(id);
+    const field f = controlField(id);
     return colourAt(f.x, f.y + f.h / 2) == colours_.accent;
   };
   // Opened without a key, the panel shows no ring.
   const image before = steady();
   saveAs(before, "no-ring-dark-en");
-  for (const int id : mainFocusOrder(0, 0)) EXPECT_FALSE(ringAt(id)) << "a ring on " << id;
+  for (const int id : scheduleFocusOrder()) EXPECT_FALSE(ringAt(id)) << "a ring on " << id;
 
-  const std::vector<int> order = mainFocusOrder(0, 0);
+  const std::vector<int> order = scheduleFocusOrder();
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int id = order[i];
     sendKeys({VK_TAB});
@@ -258,7 +282,7 @@ TEST_F(Keyboard, TabRingsEveryControlAndEnterOpensTheSettings) {
     if (i > 0) {
       EXPECT_FALSE(ringAt(order[i - 1])) << "field " << order[i - 1] << " kept its ring";
     }
-    const LONG expected = childAt(mainField(id));
+    const LONG expected = childAt(controlField(id));
     EXPECT_TRUE(eventually([&] { return receivedEvent(EVENT_OBJECT_FOCUS, expected); }))
         << "no focus event for field " << id;
     VARIANT focus;
@@ -280,7 +304,7 @@ TEST_F(Keyboard, TabRingsEveryControlAndEnterOpensTheSettings) {
   sendKeys({VK_RETURN});
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "Enter on the refresh mode opens no menu";
-  const POINT corner = onScreen(mainField(kFieldRefreshMode).x, 0);
+  const POINT corner = onScreen(controlField(kFieldRefreshMode).x, 0);
   EXPECT_LE(std::abs(rectOf(*menu).left - corner.x), 3) << "the menu is not at the control";
   if (auto shot = captureScreen(around({rectOf(window_), rectOf(*menu)}, 4))) {
     saveAs(*shot, "refresh-menu-by-keyboard-dark-en");

@@ -14,6 +14,7 @@
 
 #include "group_picker.hpp"
 #include "hover.hpp"
+#include "main_panel.hpp"
 #include "main_windows.hpp"
 #include "scenario_support.hpp"
 #include "schedule.hpp"
