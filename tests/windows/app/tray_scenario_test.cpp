@@ -887,6 +887,7 @@ TEST_F(TrayIcon, KeysAndClicksAsTheVersion4NotificationAreaSendsThem) {
   postTray(window_, WM_CONTEXTMENU, anchor);
   std::optional<HWND> menu = openMenu();
   ASSERT_TRUE(menu) << "WM_CONTEXTMENU opens no menu";
+  EXPECT_TRUE(drawn(*menu));
   const RECT at = rectOf(*menu);
   EXPECT_LE(std::abs(at.left - anchor.x), 2) << "the menu is not at the message's place";
   EXPECT_LE(std::abs(at.top - anchor.y), 2) << "the menu is not at the message's place";
