@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "accessible.hpp"
 #include "accessible_windows.hpp"
@@ -77,6 +78,7 @@ void shutdown(shell& s) {
   Shell_NotifyIconW(NIM_DELETE, &iconData);
   s.drawing.fonts.clear();
   for (iconHandle& icon : s.trayIcons) icon.reset();
+  for (iconHandle& icon : s.balloonIcons) icon.reset();
   s.brandIcon.reset();
   clearRounded(s.drawing);
   PostQuitMessage(0);
@@ -378,17 +380,59 @@ void onClick(shell& s, pixelPoint p) {
 // belongs to the click that took it: that click meant "hide".
 constexpr ULONGLONG kTrayClickMs = 500;
 
-void onTray(shell& s, LPARAM lParam) {
+// Enter on the focused icon sends NIN_KEYSELECT twice in a row; the second
+// would close the widget the first opened.
+constexpr ULONGLONG kKeySelectRepeatMs = 200;
+// A NIN_SELECT or WM_CONTEXTMENU this soon after a button-up on the icon
+// comes from that click, not from a key.
+constexpr ULONGLONG kTrayButtonMs = 500;
+
+// The icon's left click, or Enter or Space on it: the widget opens or closes.
+void trayToggle(shell& s, bool byKey) {
+  if (s.widgetVisible) {
+    if (byKey) s.trayFocusReturn = true;
+    hide(s);
+  } else if (GetTickCount64() - s.deactivationHideTick > kTrayClickMs) {
+    show(s);
+    s.trayFocusReturn = byKey;
+  }
+}
+
+// The icon's right click, or the menu key or Shift+F10 on it: the menu, at
+// `at` where the notification area gives a place.
+void trayMenu(shell& s, bool byKey, std::optional<POINT> at) {
+  menu(s, kMenuTray, at);
+  if (!byKey) return;
+  // A command that opened the widget gives the focus back when it closes.
+  if (s.widgetVisible) {
+    s.trayFocusReturn = true;
+  } else {
+    returnTrayFocus(s);
+  }
+}
+
+// The icon speaks NOTIFYICON_VERSION_4: the event is lParam's low word and
+// wParam holds the icon's anchor in screen pixels. A click's own button
+// messages come first and only tell it from a key.
+void onTray(shell& s, WPARAM wParam, LPARAM lParam) {
+  const ULONGLONG now = GetTickCount64();
+  const bool afterClick = now - s.trayButtonTick <= kTrayButtonMs;
   switch (LOWORD(lParam)) {
     case WM_LBUTTONUP:
-      if (s.widgetVisible) {
-        hide(s);
-      } else if (GetTickCount64() - s.deactivationHideTick > kTrayClickMs) {
-        show(s);
-      }
-      break;
     case WM_RBUTTONUP:
-      menu(s, kMenuTray);
+      s.trayButtonTick = now;
+      break;
+    case NIN_SELECT:
+      trayToggle(s, false);
+      break;
+    case NIN_KEYSELECT:
+      if (now - s.trayKeySelectTick > kKeySelectRepeatMs) trayToggle(s, true);
+      // From when the first was done: showing the widget takes a while.
+      s.trayKeySelectTick = GetTickCount64();
+      break;
+    case WM_CONTEXTMENU:
+      trayMenu(s, !afterClick,
+               POINT{static_cast<short>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam))});
       break;
     case NIN_BALLOONUSERCLICK:
       noticeClicked(s);
@@ -411,6 +455,7 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE && s.widgetVisible && !s.modalOpen) {
+        s.trayFocusReturn = false;  // the focus went elsewhere: leave it there
         hide(s);
         s.deactivationHideTick = GetTickCount64();
       }
@@ -467,7 +512,7 @@ LRESULT handle(shell& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam
       }
       return 0;
     case messageId(windowMessage::tray):
-      onTray(s, lParam);
+      onTray(s, wParam, lParam);
       return 0;
     case messageId(windowMessage::show):
       show(s);
@@ -591,13 +636,20 @@ void updateTray(shell& s) {
   if (!s.trayIcons[0]) loadTrayIcons(s);
 
   NOTIFYICONDATAW iconData = iconRecord(s);
-  iconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  // Under version 4 the tooltip shows only with NIF_SHOWTIP.
+  iconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   iconData.uCallbackMessage = messageId(windowMessage::tray);
   iconData.hIcon = s.trayIcons[static_cast<std::size_t>(std::clamp(h.kind, 0, 3))].get();
   xstr(iconData.szTip, std::size(iconData.szTip), tip);
   s.trayIconShown =
       Shell_NotifyIconW(call == trayCall::add ? NIM_ADD : NIM_MODIFY, &iconData) != FALSE;
   if (s.trayIconShown) s.tray = {h.kind, tip};
+  // The version belongs to the icon: every add, Explorer's restart included,
+  // asks for it again. Version 4 gives the keyboard's select and menu keys.
+  if (s.trayIconShown && call == trayCall::add) {
+    iconData.uVersion = NOTIFYICON_VERSION_4;
+    Shell_NotifyIconW(NIM_SETVERSION, &iconData);
+  }
 }
 
 void performMenu(shell& s, int id) {

@@ -28,6 +28,7 @@ void show(shell& s) {
   if (!s.widgetVisible) {
     s.mainFocus = 0;
     s.focusCues = false;
+    s.trayFocusReturn = false;
   }
   redrawSettings(s);
   ShowWindow(s.mainWindow, SW_SHOW);
@@ -46,6 +47,10 @@ void hide(shell& s) {
   s.widgetVisible = false;
   clearHover(s);
   ShowWindow(s.mainWindow, SW_HIDE);
+  if (s.trayFocusReturn) {
+    s.trayFocusReturn = false;
+    returnTrayFocus(s);
+  }
 }
 
 void invalidate(shell& s) {
@@ -85,9 +90,8 @@ void fillMenu(HMENU menu, const std::vector<menuItem>& items) {
 // widget that opens it, which the pointer may have left by the time the
 // click is handled; or under the field that has the keyboard focus (a
 // settings field, or the main panel's control that opens this menu), so a
-// menu opened by keyboard appears by its field. The tray's clicks come as
-// messages the shell sends, which carry no position of their own: its menu
-// opens at the pointer.
+// menu opened by keyboard appears by its field. The tray's menu opens where
+// the notification area says (the caller's `at`), or at the pointer.
 POINT menuPosition(const shell& s, int kind) {
   POINT at{};
   if (kind == kMenuTray) {
@@ -117,7 +121,7 @@ POINT menuPosition(const shell& s, int kind) {
 
 }  // namespace
 
-void menu(shell& s, int kind) {
+void menu(shell& s, int kind, std::optional<POINT> at) {
   int chosen = 0;
   {
     // The menu takes activation; the widget must stay. A menu opened while
@@ -128,15 +132,15 @@ void menu(shell& s, int kind) {
       const bool registered = kind == kMenuStartup && startupCurrent(false).registered;
       fillMenu(popup.get(),
                menuItems(kind, {s.app.appPrefs, s.app.currentQueue, registered, &s.app.online}));
-      const POINT at = menuPosition(s, kind);
+      if (!at) at = menuPosition(s, kind);
       // Enter or Space opening a menu leaves its character in the queue,
       // which the menu would take as a choice and close at once.
       MSG typed{};
       while (PeekMessageW(&typed, s.mainWindow, WM_CHAR, WM_CHAR, PM_REMOVE)) {
       }
       SetForegroundWindow(s.mainWindow);
-      chosen = static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x,
-                                               at.y, 0, s.mainWindow, nullptr));
+      chosen = static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at->x,
+                                               at->y, 0, s.mainWindow, nullptr));
       // Without a message after it, a menu opened from the tray may not close
       // when the user clicks elsewhere.
       PostMessageW(s.mainWindow, WM_NULL, 0, 0);
@@ -165,13 +169,33 @@ NOTIFYICONDATAW iconRecord(const shell& s) {
   return record;
 }
 
-bool balloon(const shell& s, std::string_view title, std::string_view text, UINT flags) {
+bool balloon(shell& s, std::string_view title, std::string_view text, UINT flags) {
+  const int shown = s.tray.lastTrayIcon;
+  const std::size_t state = shown >= 0 && shown <= 3 ? static_cast<std::size_t>(shown) : 0;
+  if (!s.balloonIcons[state]) {
+    // The notification shows the large icon at the system's icon size.
+    int size = GetSystemMetrics(SM_CXICON);
+    if (size < 32 || size > 256) size = 32;
+    s.balloonIcons[state].reset(nativeIcon(s.moduleHandle, 102 + static_cast<int>(state), size));
+    if (!s.balloonIcons[state]) s.balloonIcons[state].reset(nativeIcon(s.moduleHandle, 101, size));
+  }
   NOTIFYICONDATAW record = iconRecord(s);
   record.uFlags = flags;
-  record.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+  record.dwInfoFlags = NIIF_RESPECT_QUIET_TIME;
+  if (HICON icon = s.balloonIcons[state].get()) {
+    record.dwInfoFlags |= NIIF_USER | NIIF_LARGE_ICON;
+    record.hBalloonIcon = icon;
+  } else {
+    record.dwInfoFlags |= NIIF_INFO;
+  }
   xstr(record.szInfoTitle, std::size(record.szInfoTitle), title);
   xstr(record.szInfo, std::size(record.szInfo), text);
   return Shell_NotifyIconW(NIM_MODIFY, &record) != FALSE;
+}
+
+void returnTrayFocus(const shell& s) {
+  NOTIFYICONDATAW record = iconRecord(s);
+  Shell_NotifyIconW(NIM_SETFOCUS, &record);
 }
 
 void xstr(wchar_t* field, std::size_t capacity, std::string_view text) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,17 @@ struct shell {
   HINSTANCE moduleHandle = nullptr;
   iconHandle brandIcon;
   std::array<iconHandle, 4> trayIcons;
+  // The same four at the size of a notification's picture, loaded at the
+  // first balloon.
+  std::array<iconHandle, 4> balloonIcons;
   UINT taskbarCreatedMessage = 0;
+  // When the icon last had a mouse button released (GetTickCount64).
+  ULONGLONG trayButtonTick = 0;
+  // When the last NIN_KEYSELECT came: Enter on the icon sends it twice.
+  ULONGLONG trayKeySelectTick = 0;
+  // The widget was opened from the notification area by keyboard: the focus
+  // goes back there when it closes.
+  bool trayFocusReturn = false;
   bool widgetVisible = false;
   // A menu or dialog is open: losing activation to it must not hide the widget.
   bool modalOpen = false;
@@ -143,9 +154,10 @@ void clearHover(shell& s);
 // leave the widget without the leave message.
 void hoverAtPointer(shell& s);
 
-// Builds, shows and carries out popup menu `kind` (popupKind), at the
-// pointer or, opened by keyboard, under the focused field.
-void menu(shell& s, int kind);
+// Builds, shows and carries out popup menu `kind` (popupKind), at `at`
+// (screen pixels) where given, else at the pointer or, opened by keyboard,
+// under the focused field.
+void menu(shell& s, int kind, std::optional<POINT> at = std::nullopt);
 // Opens the address in the user's browser.
 void openURL(const shell& s, std::string_view address);
 // A message box owned by the widget, which stays on show while it is open.
@@ -154,9 +166,12 @@ int messageBox(shell& s, std::string_view text, UINT flags,
 
 // The record that names the program's one tray icon; the caller adds what it changes.
 NOTIFYICONDATAW iconRecord(const shell& s);
-// A balloon from the tray icon; false when the notification area refused it.
-[[nodiscard]] bool balloon(const shell& s, std::string_view title, std::string_view text,
-                           UINT flags);
+// A balloon from the tray icon, with the large form of the state icon the
+// tray shows; false when the notification area refused it.
+[[nodiscard]] bool balloon(shell& s, std::string_view title, std::string_view text, UINT flags);
+// Gives the keyboard focus back to the notification area, where a key on
+// the icon took it from.
+void returnTrayFocus(const shell& s);
 // Copies `text` into a fixed UTF-16 field of `capacity` units, cut short
 // where needed but never in the middle of a surrogate pair.
 void xstr(wchar_t* field, std::size_t capacity, std::string_view text);

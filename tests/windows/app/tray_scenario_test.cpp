@@ -196,6 +196,14 @@ std::string firstTipLine(int lang) {
 
 // --- The notification area of Wine's taskbar ---------------------------------------
 
+// Posts the icon's callback message as the notification area sends it under
+// NOTIFYICON_VERSION_4: the event and the icon's id in lParam, the place it
+// concerns in screen pixels in wParam.
+void postTray(HWND window, UINT event, POINT at) {
+  PostMessageW(window, messageId(windowMessage::tray), MAKEWPARAM(at.x, at.y),
+               MAKELPARAM(event, 1));
+}
+
 std::wstring classOf(HWND window) {
   wchar_t name[128] = L"";
   GetClassNameW(window, name, static_cast<int>(std::size(name)));
@@ -821,8 +829,7 @@ TEST_P(TrayNotices, ReturnReminderOnceAndOneBalloonPerScheduleChange) {
   clickAt(centre(rectOf(shown.front())), button::left);
   parkPointer();
   ASSERT_TRUE(eventually([] { return balloons().empty(); })) << "the clicked balloon stays";
-  constexpr UINT kBalloonUserClick = WM_USER + 5;
-  PostMessageW(window_, messageId(windowMessage::tray), 1, kBalloonUserClick);
+  postTray(window_, NIN_BALLOONUSERCLICK, centre(rectOf(shown.front())));
   ASSERT_TRUE(eventually([&] { return IsWindowVisible(window_) != FALSE; }))
       << "a click on the balloon does not show the widget";
   ASSERT_TRUE(drawn(window_));
@@ -843,6 +850,71 @@ TEST_P(TrayNotices, ReturnReminderOnceAndOneBalloonPerScheduleChange) {
 INSTANTIATE_TEST_SUITE_P(, TrayNotices,
                          ::testing::Values(language{"Russian", 0}, language{"English", 2}),
                          [](const auto& each) { return std::string(each.param.name); });
+
+// --- The icon by keyboard: the messages of NOTIFYICON_VERSION_4 -----------------------
+
+// Wine's notification area has no keyboard focus of its own; the test
+// sends what Windows' sends for keys on the icon, and for the clicks around them.
+TEST_F(TrayIcon, KeysAndClicksAsTheVersion4NotificationAreaSendsThem) {
+  ASSERT_NO_FATAL_FAILURE(start(L"--tray"));
+  const POINT icon = centre(iconRect());
+  const auto visible = [&] { return IsWindowVisible(window_) != FALSE; };
+  const auto staysVisible = [&] {
+    std::this_thread::sleep_for(1s);
+    return visible();
+  };
+
+  // Enter on the focused icon: two NIN_KEYSELECTs in a row open the widget once.
+  postTray(window_, NIN_KEYSELECT, icon);
+  postTray(window_, NIN_KEYSELECT, icon);
+  ASSERT_TRUE(eventually(visible)) << "Enter on the icon does not open the widget";
+  EXPECT_TRUE(staysVisible()) << "Enter's second NIN_KEYSELECT closed the widget again";
+  // Space, a moment later, closes it.
+  postTray(window_, NIN_KEYSELECT, icon);
+  ASSERT_TRUE(eventually([&] { return !visible(); })) << "Space on the icon leaves the widget";
+
+  // A left click: its button messages, then NIN_SELECT; one toggle, not two.
+  for (const UINT event : {WM_LBUTTONDOWN, WM_LBUTTONUP, NIN_SELECT})
+    postTray(window_, event, icon);
+  ASSERT_TRUE(eventually(visible)) << "NIN_SELECT does not open the widget";
+  EXPECT_TRUE(staysVisible()) << "the click's button-up and its NIN_SELECT both toggled";
+  SendMessageW(window_, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(eventually([&] { return !visible(); }));
+
+  // The menu key or Shift+F10: WM_CONTEXTMENU alone, with the icon's anchor,
+  // where the menu opens.
+  const POINT anchor{GetSystemMetrics(SM_CXSCREEN) / 3, GetSystemMetrics(SM_CYSCREEN) / 3};
+  postTray(window_, WM_CONTEXTMENU, anchor);
+  std::optional<HWND> menu = openMenu();
+  ASSERT_TRUE(menu) << "WM_CONTEXTMENU opens no menu";
+  EXPECT_TRUE(drawn(*menu));
+  const RECT at = rectOf(*menu);
+  EXPECT_LE(std::abs(at.left - anchor.x), 2) << "the menu is not at the message's place";
+  EXPECT_LE(std::abs(at.top - anchor.y), 2) << "the menu is not at the message's place";
+  if (auto shot = capture(around({at}, 4))) save(*shot, "menu-by-keyboard.png");
+  ASSERT_TRUE(menuKey(VK_ESCAPE));
+  ASSERT_TRUE(menuClosed());
+  EXPECT_FALSE(visible()) << "Esc in the menu opened the widget";
+
+  // A right click: its button messages, then WM_CONTEXTMENU; one menu, which
+  // Esc closes for good.
+  for (const UINT event : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU}) {
+    postTray(window_, event, anchor);
+  }
+  ASSERT_TRUE(openMenu()) << "a right click opens no menu";
+  ASSERT_TRUE(menuKey(VK_ESCAPE));
+  ASSERT_TRUE(menuClosed());
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(openMenus().empty()) << "one right click opened the menu twice";
+
+  // The menu's first item, "Open", chosen by keyboard opens the widget.
+  postTray(window_, WM_CONTEXTMENU, anchor);
+  ASSERT_TRUE(openMenu());
+  ASSERT_TRUE(menuKey(VK_DOWN));
+  ASSERT_TRUE(menuChoose());
+  EXPECT_TRUE(eventually(visible)) << "the menu's Open does not open the widget";
+  EXPECT_TRUE(drawn(window_));
+}
 
 // --- The icon after Explorer restarts; Exit -------------------------------------------------
 
@@ -868,6 +940,9 @@ TEST_F(TrayIcon, TaskbarCreatedBringsTheIconBackAndExitRemovesIt) {
   EXPECT_EQ(iconBecomes(now.icon).id, now.icon) << "the icon came back with another picture";
   parkPointer();
 
+  // Wine's notification area sends WM_CONTEXTMENU only for an icon that asked
+  // for a version, and the program opens its menu on nothing else: the menu
+  // opens only if the icon added again asked once more.
   clickAt(centre(iconRect()), button::right);
   ASSERT_TRUE(openMenu()) << "a right click on the icon opens no menu";
   ASSERT_TRUE(menuKey(VK_UP));  // the last item: Exit

@@ -325,6 +325,20 @@ TEST_F(AlertDialog, SavingStoresTheTypedLeadsAndCloses) {
   }
 }
 
+// Saves a screenshot of `window` once two captures are alike: it has
+// finished drawing.
+void saveShot(HWND window, const std::string& name) {
+  std::optional<kestro::testing::image> last;
+  EXPECT_TRUE(eventually([&] {
+    auto now = kestro::testing::captureScreen(kestro::testing::rectOf(window));
+    const bool steady = now && last && *now == *last;
+    last = std::move(now);
+    return steady;
+  }));
+  const auto file = kestro::testing::windowsPath(KESTRO_SCREENSHOT_DIR) / name;
+  EXPECT_TRUE(last && kestro::testing::writePng(file, *last)) << file;
+}
+
 TEST_F(AlertDialog, InvalidInputWarnsOverTheDialogAndCancelKeepsTheLeads) {
   const std::string before = settingsBytes();
   openDialog([&](HWND dialog) {
@@ -336,6 +350,7 @@ TEST_F(AlertDialog, InvalidInputWarnsOverTheDialogAndCancelKeepsTheLeads) {
         << "no warning over the dialog";
     EXPECT_EQ(textOf(box), L"Outage reminders");
     EXPECT_TRUE(says(box, kInvalidInput));
+    saveShot(box, "reminders-warning-en.png");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(eventually([&] { return !IsWindow(box); }));
 
@@ -413,17 +428,7 @@ TEST_F(AlertDialog, TextsFitInEveryLanguageAndScreenshotsAreSaved) {
       EXPECT_EQ(textOf(dialog), kLanguages[lang].title);
       for (HWND control : children(dialog)) EXPECT_TRUE(textFits(control));
 
-      // Two captures alike: the dialog has finished drawing.
-      std::optional<kestro::testing::image> last;
-      EXPECT_TRUE(eventually([&] {
-        auto now = kestro::testing::captureScreen(kestro::testing::rectOf(dialog));
-        const bool steady = now && last && *now == *last;
-        last = std::move(now);
-        return steady;
-      }));
-      const auto file = kestro::testing::windowsPath(KESTRO_SCREENSHOT_DIR) /
-                        (std::string("reminders-") + names[lang] + ".png");
-      EXPECT_TRUE(last && kestro::testing::writePng(file, *last)) << file;
+      saveShot(dialog, std::string("reminders-") + names[lang] + ".png");
       press(dialog, IDCANCEL);
       EXPECT_TRUE(eventually([&] { return !IsWindow(dialog); }));
     });

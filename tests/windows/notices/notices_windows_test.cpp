@@ -70,9 +70,11 @@ class Balloons : public ::testing::Test {
     ASSERT_EQ(s_.lastNotice.kind, noticeKind::battery);
   }
 
-  // A click on the balloon, as the notification area tells the icon's window.
+  // A click on the balloon, as the notification area tells the icon's window
+  // under NOTIFYICON_VERSION_4: the event and the icon's id, and where.
   void clickBalloon() {
-    PostMessageW(s_.mainWindow, messageId(windowMessage::tray), 1, NIN_BALLOONUSERCLICK);
+    PostMessageW(s_.mainWindow, messageId(windowMessage::tray), MAKEWPARAM(900, 700),
+                 MAKELPARAM(NIN_BALLOONUSERCLICK, 1));
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
