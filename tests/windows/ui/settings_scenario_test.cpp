@@ -449,9 +449,9 @@ TEST_P(ReminderDialog, TypedTimesAreCheckedAndSaved) {
   ASSERT_NO_FATAL_FAILURE(openSettings());
   clickPanel(300, 212);  // the reminders field
   ASSERT_TRUE(openMenu()) << "the reminders field opens no menu";
-  // From the bottom: the notice of schedule changes, the reminder before
-  // power returns, "Turn all off", then "Set custom times…".
-  ASSERT_TRUE(menuKeys({VK_UP, VK_UP, VK_UP, VK_UP}));
+  // From the bottom: the notices of emergencies and of schedule changes,
+  // the reminder before power returns, "Turn all off", then "Set custom times…".
+  ASSERT_TRUE(menuKeys({VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}));
   saveScreen(std::string("reminders-menu-") + l.name);
   ASSERT_TRUE(menuChoose());
   const HWND dialog = dialogTitled(l.title);
@@ -475,11 +475,12 @@ TEST_P(ReminderDialog, TypedTimesAreCheckedAndSaved) {
     return p.AlertLeads == std::vector<int>{5, 15, 60} && p.AlertMinutes == 60;
   })) << "the typed times are not in the settings file";
 
-  // The reminder before power returns: off, 5, 10, then 15 minutes.
+  // The reminder before power returns (third from the bottom): off, 5, 10,
+  // then 15 minutes.
   showAgain();
   clickPanel(300, 212);
   ASSERT_TRUE(openMenu()) << "the reminders field opens no menu";
-  ASSERT_TRUE(menuKeys({VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN}));
+  ASSERT_TRUE(menuKeys({VK_UP, VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN}));
   saveScreen(std::string("reminders-return-menu-") + l.name);
   ASSERT_TRUE(menuChoose());
   EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.ReturnAlertMinutes == 15; }))
