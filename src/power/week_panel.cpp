@@ -22,24 +22,6 @@ constexpr textSpot kWeekSubtitleSpot{69, 45, 350, 11};
 // The tracks of a row: the schedule's above, the PC's below.
 constexpr int kTrackHeight = 7, kScheduledTop = 2, kActualTop = 12;
 
-mark trackMark(field at, ink color) {
-  mark m;
-  m.kind = markKind::track;
-  m.at = at;
-  m.radius = 3;
-  m.color = color;
-  return m;
-}
-
-mark outageMark(field at, bool possible) {
-  mark m;
-  m.kind = markKind::outage;
-  m.at = at;
-  m.radius = 3;
-  m.possible = possible;
-  return m;
-}
-
 // Where t lies on a row's track, the timeline scaled to the week's width.
 int weekX(instant t, instant dayStart) {
   return kWeekScaleX + timelineX(t, dayStart) * kWeekScaleW / kTimelineWidth;
@@ -56,15 +38,15 @@ void describeRow(panelBuilder& t, const weekRow& row, int i) {
 
   const int scheduledY = f.y + kScheduledTop;
   marks.push_back(
-      trackMark({kWeekScaleX, scheduledY, kWeekScaleW, kTrackHeight}, ink::selectedFill));
+      trackMark({kWeekScaleX, scheduledY, kWeekScaleW, kTrackHeight}, 3, ink::selectedFill));
   for (const slot& each : row.scheduled) {
     const int a = weekX(each.Start, row.dayStart);
     const int b = weekX(each.End, row.dayStart);
-    if (b > a) marks.push_back(outageMark({a, scheduledY, b - a, kTrackHeight}, each.Possible));
+    if (b > a) marks.push_back(outageMark({a, scheduledY, b - a, kTrackHeight}, 3, each.Possible));
   }
 
   const int actualY = f.y + kActualTop;
-  marks.push_back(trackMark({kWeekScaleX, actualY, kWeekScaleW, kTrackHeight}, ink::card));
+  marks.push_back(trackMark({kWeekScaleX, actualY, kWeekScaleW, kTrackHeight}, 3, ink::card));
   for (const outagePart& part : row.actual) {
     for (mark& m : outagePartMarks(part, row.dayStart, kWeekScaleX, kWeekScaleW, actualY,
                                    kTrackHeight, ink::accent)) {

@@ -67,24 +67,6 @@ ink kindInk(int kind) {
   }
 }
 
-mark trackMark(field at, int radius, ink fill) {
-  mark m;
-  m.kind = markKind::track;
-  m.at = at;
-  m.radius = radius;
-  m.color = fill;
-  return m;
-}
-
-mark outageMark(field at, int radius, bool possible) {
-  mark m;
-  m.kind = markKind::outage;
-  m.at = at;
-  m.radius = radius;
-  m.possible = possible;
-  return m;
-}
-
 // Word-wrapped text in `at`, cut with "…" where it does not fit.
 mark wrappedMark(std::string_view text, field at, int size, ink color) {
   mark m;

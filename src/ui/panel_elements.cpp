@@ -147,6 +147,24 @@ mark cardMark(field at, bool lifted) {
   return m;
 }
 
+mark trackMark(field at, int radius, ink fill) {
+  mark m;
+  m.kind = markKind::track;
+  m.at = at;
+  m.radius = radius;
+  m.color = fill;
+  return m;
+}
+
+mark outageMark(field at, int radius, bool possible) {
+  mark m;
+  m.kind = markKind::outage;
+  m.at = at;
+  m.radius = radius;
+  m.possible = possible;
+  return m;
+}
+
 int elementWithId(const std::vector<panelElement>& list, int id) {
   if (id == kNoId) return -1;
   for (std::size_t i = 0; i < list.size(); ++i) {

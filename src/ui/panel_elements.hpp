@@ -206,6 +206,8 @@ mark outlineMark(field at, int radius, int thickness, ink ring, int inner, ink f
 mark lineMark(int x1, int y1, int x2, int y2, ink color);
 mark buttonMark(field at, int radius, ink fill, bool hovered, bool ringed);
 mark cardMark(field at, bool lifted);
+mark trackMark(field at, int radius, ink fill);
+mark outageMark(field at, int radius, bool possible);
 
 // A visible text without the arrows and chevrons that only say "opens a menu"
 // or "opens a page": the role says that.

@@ -62,16 +62,14 @@ expect("missing NOW" 1 ""
 # icon-text: the countdown the tray icon writes, from the same arguments.
 # A schedule is trusted for a while after it was saved: each file is read
 # within that time.
+function(write_late_slot file saved)
+  file(WRITE "${file}" "{\"Region\":\"kyiv\",\"Queue\":\"3.1\",\"Saved\":\"2024-12-15T${saved}:00+02:00\",\"Slots\":[
+  {\"Start\":\"2024-12-15T20:00:00+02:00\",\"End\":\"2024-12-15T22:00:00+02:00\",\"Possible\":false}]}\n")
+endfunction()
 set(late "${WORK_DIR}/queue-kyiv-3.1-late.json")
 set(evening "${WORK_DIR}/queue-kyiv-3.1-evening.json")
-foreach(saved late:09:50 evening:20:30)
-  string(REPLACE ":" ";" parts "${saved}")
-  list(GET parts 0 name)
-  list(GET parts 1 hour)
-  list(GET parts 2 minute)
-  file(WRITE "${${name}}" "{\"Region\":\"kyiv\",\"Queue\":\"3.1\",\"Saved\":\"2024-12-15T${hour}:${minute}:00+02:00\",\"Slots\":[
-  {\"Start\":\"2024-12-15T20:00:00+02:00\",\"End\":\"2024-12-15T22:00:00+02:00\",\"Possible\":false}]}\n")
-endforeach()
+write_late_slot("${late}" 09:50)
+write_late_slot("${evening}" 20:30)
 run(icon-text "${snap}" 2024-12-15T10:00:00+02:00)
 expect("outage now, two hours left" 0 [=[{"text":"2ч","kind":1}]=] "")
 run(icon-text "${evening}" 2024-12-15T21:15:30+02:00 --lang 1)

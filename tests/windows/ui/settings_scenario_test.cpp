@@ -486,11 +486,12 @@ TEST_P(ReminderDialog, TypedTimesAreCheckedAndSaved) {
   EXPECT_TRUE(storedBecomes([](const prefs& p) { return p.ReturnAlertMinutes == 15; }))
       << "the return reminder's lead is not in the settings file";
 
-  // The notice of schedule changes, on by default, turned off.
+  // The notice of schedule changes (second from the bottom), on by default,
+  // turned off.
   showAgain();
   clickPanel(300, 212);
   ASSERT_TRUE(openMenu()) << "the reminders field opens no menu";
-  ASSERT_TRUE(menuKeys({VK_UP}));
+  ASSERT_TRUE(menuKeys({VK_UP, VK_UP}));
   ASSERT_TRUE(menuChoose());
   EXPECT_TRUE(storedBecomes([](const prefs& p) { return !p.ChangeNotices; }))
       << "the change notices are still on in the settings file";
